@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every check: formatting, lint and types, the
+# back end's tests, the page's tests, the end-to-end tests in the real window and short fuzz runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/build.sh
+
+echo "== formatting (clang-format)"
+find src fuzz -name '*.cc' -o -name '*.h' 2>/dev/null | xargs clang-format --dry-run -Werror
+
+if [ -f ui/package.json ]; then
+  echo "== page: types, lint, tests"
+  (cd ui && npx tsc --noEmit && npx eslint . && npx prettier --check . && npx vitest run)
+fi
+
+echo "== back end tests"
+(cd build && ctest --output-on-failure -j2 --timeout 300)
+
+if [ -f e2e/run.sh ]; then
+  echo "== end-to-end tests in the real window"
+  bash e2e/run.sh
+fi
+
+if [ -f scripts/fuzz.sh ]; then
+  echo "== fuzzing"
+  bash scripts/fuzz.sh 30
+fi
+echo "All checks passed."

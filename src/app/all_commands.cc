@@ -1,0 +1,22 @@
+#include "app/all_commands.h"
+
+#include "ai/ai_commands.h"
+#include "app/config.h"
+#include "auth/auth_commands.h"
+#include "git/git_commands.h"
+#include "workspace/workspace_commands.h"
+
+namespace veltrane {
+
+CommandTable build_command_table() {
+  CommandTable table;
+  register_workspace_commands(table);
+  register_git_commands(table);
+  register_ai_commands(table);
+  register_auth_commands(table);
+  table.add({"app_version", {}, Lane::kImmediate,
+             [](const Args&, const AppContext&) -> Result<Json> { return Json(config::kVersion); }});
+  return table;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,53 @@
+#include "app/command_line.h"
+
+namespace veltrane {
+
+std::string usage_text() {
+  return "Usage: veltrane-studio [options]\n"
+         "       veltrane-studio --invoke <command> ['<json arguments>']\n"
+         "\n"
+         "Opens the Veltrane Studio window, or runs one back-end command without a window.\n"
+         "\n"
+         "Options:\n"
+         "  --invoke <command> [json]  run one command; the reply JSON goes to standard output,\n"
+         "                             an error text to standard error (exit status 1)\n"
+         "  --data-dir=PATH            use PATH as the per-user data folder\n"
+         "  --automation               let a WebDriver session control the window\n"
+         "  --inspector                enable the web inspector\n"
+         "  --help                     show this help\n"
+         "  --version                  show the version\n";
+}
+
+Result<StartOptions> parse_command_line(const std::vector<std::string>& args) {
+  StartOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.mode = StartOptions::Mode::kHelp;
+      return options;
+    }
+    if (arg == "--version" || arg == "-V") {
+      options.mode = StartOptions::Mode::kVersion;
+      return options;
+    }
+    if (arg == "--invoke") {
+      if (i + 1 >= args.size()) return fail("--invoke needs a command name");
+      options.mode = StartOptions::Mode::kInvoke;
+      options.command = args[++i];
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) options.arguments = args[++i];
+    } else if (arg == "--automation") {
+      options.automation = true;
+    } else if (arg == "--inspector") {
+      options.inspector = true;
+    } else if (arg.rfind("--data-dir=", 0) == 0) {
+      std::string folder = arg.substr(11);
+      if (folder.empty()) return fail("--data-dir needs a folder");
+      options.data_folder = std::filesystem::absolute(folder);
+    } else {
+      return fail("Unknown option: " + arg);
+    }
+  }
+  return options;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "base/child_process.h"
+#include "base/test_folder.h"
+
+namespace veltrane {
+namespace {
+
+struct Invocation {
+  std::string out;
+  std::string err;
+  int code;
+};
+
+Invocation invoke(const std::vector<std::string>& args) {
+  ChildSpec spec;
+  spec.program = VELTRANE_EXECUTABLE;
+  spec.arguments = args;
+  auto output = run_child(spec);
+  EXPECT_TRUE(output.ok());
+  return {output->stdout_bytes, output->stderr_bytes, output->exit_code.value_or(-1)};
+}
+
+TEST(Headless, InvokesCommandsAndReportsErrors) {
+  testing::TestFolder dir;
+  std::string file = dir.write("note.txt", "hello\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int code;
+  };
+  const Case cases[] = {
+      {{"--invoke", "read_text_file", R"({"path":")" + file + R"("})"},
+       R"({"path":")" + file + R"(","content":"hello\n"})" "\n", "", 0},
+      {{"--invoke", "app_version"}, "\"1.0.0\"\n", "", 0},
+      {{"--invoke", "read_text_file"}, "", "command read_text_file missing required key path\n", 1},
+      {{"--invoke", "Read_text_file", "{}"}, "", "Command Read_text_file not found\n", 1},
+      {{"--invoke", "write_text_file", R"({"path":"x.txt","content":"y"})"}, "",
+       "Destination directory does not exist\n", 1},
+      {{"--version"}, "Veltrane Studio 1.0.0\n", "", 0},
+  };
+  for (const auto& c : cases) {
+    Invocation run = invoke(c.args);
+    EXPECT_EQ(run.out, c.out) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+    EXPECT_EQ(run.code, c.code) << c.args[0];
+  }
+  for (const char* bad : {"[1]", "not json", "\"text\""}) {
+    Invocation run = invoke({"--invoke", "app_version", bad});
+    EXPECT_EQ(run.code, 2) << bad;
+    EXPECT_FALSE(run.err.empty());
+  }
+  Invocation write = invoke({"--invoke", "write_text_file", R"({"path":")" + dir.str("new.txt") +
+                                                         R"(","content":"ü"})"});
+  EXPECT_EQ(write.out, "null\n");
+  EXPECT_EQ(testing::read_bytes(dir.path() / "new.txt"), "ü");
+}
+
+}  // namespace
+}  // namespace veltrane

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace veltrane {
+
+enum class ArgType { kString, kBoolean, kOptionalString };
+
+// Where a command runs (see Dispatcher).
+enum class Lane {
+  kImmediate,  // answered at once on the calling thread
+  kWorkspace,  // one serial worker, arrival order: files, project, add-ons, Git
+  kRunner,     // a serial worker of its own for shell commands
+  kConcurrent  // each call on its own thread: the AI services
+};
+
+struct ArgSpec {
+  std::string key;
+  ArgType type;
+};
+
+// Arguments after decoding: every declared key is present with its declared type.
+class Args {
+ public:
+  const std::string& str(const std::string& key) const { return strings_.at(key); }
+  bool boolean(const std::string& key) const { return booleans_.at(key); }
+  const std::optional<std::string>& optional_str(const std::string& key) const {
+    return optionals_.at(key);
+  }
+
+  void set_string(const std::string& key, std::string value) { strings_[key] = std::move(value); }
+  void set_boolean(const std::string& key, bool value) { booleans_[key] = value; }
+  void set_optional(const std::string& key, std::optional<std::string> value) {
+    optionals_[key] = std::move(value);
+  }
+
+ private:
+  std::map<std::string, std::string> strings_;
+  std::map<std::string, bool> booleans_;
+  std::map<std::string, std::optional<std::string>> optionals_;
+};
+
+// What the process knows that commands may need.
+struct AppContext {
+  std::filesystem::path data_folder;  // the per-user data folder
+};
+
+using Handler = std::function<Result<Json>(const Args&, const AppContext&)>;
+
+struct CommandSpec {
+  std::string name;
+  std::vector<ArgSpec> args;
+  Lane lane;
+  Handler handler;
+};
+
+class CommandTable {
+ public:
+  void add(CommandSpec spec);
+  // Exact, case-sensitive lookup; nullptr when the name is not in the table.
+  const CommandSpec* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::vector<CommandSpec> commands_;
+};
+
+// Decodes `args` for `spec` with the dispatcher's rejection texts.
+Result<Args> decode_args(const CommandSpec& spec, const Json& args);
+
+// The text for a name that is not in the table.
+std::string command_not_found_text(std::string_view name);
+
+}  // namespace veltrane

@@ -1,0 +1,151 @@
+#include "commands/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "app/all_commands.h"
+#include "commands/dispatcher.h"
+
+namespace veltrane {
+namespace {
+
+CommandSpec sample_command(std::atomic<int>* runs = nullptr) {
+  return {"create_project_entry",
+          {{"root", ArgType::kString}, {"name", ArgType::kString}, {"directory", ArgType::kBoolean},
+           {"extra", ArgType::kOptionalString}},
+          Lane::kImmediate,
+          [runs](const Args& args, const AppContext&) -> Result<Json> {
+            if (runs) ++*runs;
+            Json reply = Json::object();
+            reply["root"] = args.str("root");
+            reply["directory"] = args.boolean("directory");
+            reply["extra"] = args.optional_str("extra") ? Json(*args.optional_str("extra")) : Json();
+            return reply;
+          }};
+}
+
+TEST(DecodeArgs, RejectsWithTheDispatcherTexts) {
+  struct Case {
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({})", "command create_project_entry missing required key root"},
+      {R"({"root":"/r","name":"n"})", "command create_project_entry missing required key directory"},
+      {R"({"root":5,"name":"n","directory":true})",
+       "invalid args `root` for command `create_project_entry`: invalid type: integer `5`, "
+       "expected a string"},
+      {R"({"root":"/r","name":"n","directory":"true"})",
+       "invalid args `directory` for command `create_project_entry`: invalid type: string "
+       "\"true\", expected a boolean"},
+      {R"({"root":null,"name":"n","directory":true})",
+       "invalid args `root` for command `create_project_entry`: invalid type: null, expected a "
+       "string"},
+      {R"({"root":"/r","name":1.5,"directory":true})",
+       "invalid args `name` for command `create_project_entry`: invalid type: floating point "
+       "`1.5`, expected a string"},
+      {R"({"root":"/r","name":"n","directory":true,"extra":[1]})",
+       "invalid args `extra` for command `create_project_entry`: invalid type: sequence, expected "
+       "a string"},
+      {R"({"root":{},"name":"n","directory":true})",
+       "invalid args `root` for command `create_project_entry`: invalid type: map, expected a "
+       "string"},
+  };
+  std::atomic<int> runs = 0;
+  Dispatcher dispatcher(CommandTable{}, AppContext{});
+  CommandTable table;
+  table.add(sample_command(&runs));
+  Dispatcher with_table(std::move(table), AppContext{});
+  for (const auto& c : cases) {
+    auto reply = with_table.call("create_project_entry", Json::parse(c.args));
+    ASSERT_FALSE(reply.ok()) << c.args;
+    EXPECT_EQ(reply.error(), c.error);
+  }
+  EXPECT_EQ(runs, 0) << "the handler never runs when decoding fails";
+}
+
+TEST(DecodeArgs, AcceptsAbsentOrNullOptionalsAndIgnoresUnknownKeys) {
+  CommandTable table;
+  table.add(sample_command());
+  Dispatcher dispatcher(std::move(table), AppContext{});
+  auto absent = dispatcher.call("create_project_entry",
+                                Json::parse(R"({"root":"/r","name":"n","directory":false,"x":1})"));
+  ASSERT_TRUE(absent.ok()) << absent.error();
+  EXPECT_EQ(absent->dump(), R"({"root":"/r","directory":false,"extra":null})");
+  auto null_value = dispatcher.call(
+      "create_project_entry", Json::parse(R"({"root":"/r","name":"n","directory":true,"extra":null})"));
+  ASSERT_TRUE(null_value.ok());
+  auto given = dispatcher.call(
+      "create_project_entry", Json::parse(R"({"root":"/r","name":"n","directory":true,"extra":"e"})"));
+  EXPECT_EQ(given->dump(), R"({"root":"/r","directory":true,"extra":"e"})");
+}
+
+TEST(Dispatcher, RefusesUnknownNamesExactly) {
+  Dispatcher dispatcher(build_command_table(), AppContext{});
+  for (const char* name : {"App_version", "APP_VERSION", "not_a_command", ""}) {
+    auto reply = dispatcher.call(name, Json::object());
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), std::string("Command ") + name + " not found");
+  }
+  auto version = dispatcher.call("app_version", Json::object());
+  ASSERT_TRUE(version.ok());
+  EXPECT_EQ(version->dump(), "\"1.0.0\"");
+}
+
+TEST(Dispatcher, SerialLaneKeepsArrivalOrderWhileConcurrentCallsOverlap) {
+  std::vector<int> order;
+  std::mutex order_mutex;
+  std::atomic<int> in_flight = 0;
+  std::atomic<int> most_in_flight = 0;
+  CommandTable table;
+  table.add({"serial", {{"n", ArgType::kString}}, Lane::kWorkspace,
+             [&](const Args& args, const AppContext&) -> Result<Json> {
+               std::this_thread::sleep_for(std::chrono::milliseconds(args.str("n") == "0" ? 30 : 0));
+               std::lock_guard lock(order_mutex);
+               order.push_back(std::stoi(args.str("n")));
+               return Json(nullptr);
+             }});
+  table.add({"concurrent", {}, Lane::kConcurrent, [&](const Args&, const AppContext&) -> Result<Json> {
+               int now = ++in_flight;
+               int seen = most_in_flight;
+               while (now > seen && !most_in_flight.compare_exchange_weak(seen, now)) {
+               }
+               std::this_thread::sleep_for(std::chrono::milliseconds(100));
+               --in_flight;
+               return Json(nullptr);
+             }});
+  Dispatcher dispatcher(std::move(table), AppContext{});
+  std::vector<std::future<void>> done;
+  std::vector<std::shared_ptr<std::promise<void>>> promises;
+  for (int i = 0; i < 5; ++i) {
+    auto p = std::make_shared<std::promise<void>>();
+    done.push_back(p->get_future());
+    dispatcher.dispatch("serial", Json{{"n", std::to_string(i)}}, [p](Result<Json>) { p->set_value(); });
+  }
+  for (int i = 0; i < 3; ++i) {
+    auto p = std::make_shared<std::promise<void>>();
+    done.push_back(p->get_future());
+    dispatcher.dispatch("concurrent", Json::object(), [p](Result<Json>) { p->set_value(); });
+  }
+  for (auto& f : done) f.wait();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_GE(most_in_flight, 2);
+}
+
+TEST(Dispatcher, ThrowingHandlerBecomesAnErrorText) {
+  CommandTable table;
+  table.add({"boom", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
+               throw std::runtime_error("bad");
+             }});
+  Dispatcher dispatcher(std::move(table), AppContext{});
+  auto reply = dispatcher.call("boom", Json::object());
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "Internal error in boom: bad");
+}
+
+}  // namespace
+}  // namespace veltrane

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "commands/command_table.h"
+
+namespace veltrane {
+
+// Git: overview, diff, stage and commit.
+void register_git_commands(CommandTable& table);
+
+}  // namespace veltrane

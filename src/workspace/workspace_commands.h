@@ -1,0 +1,10 @@
+#pragma once
+
+#include "commands/command_table.h"
+
+namespace veltrane {
+
+// Files, project tree and search, entries, the command runner and the add-ons.
+void register_workspace_commands(CommandTable& table);
+
+}  // namespace veltrane
