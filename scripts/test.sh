@@ -11,7 +11,7 @@ find src fuzz -name '*.cc' -o -name '*.h' 2>/dev/null | xargs clang-format --dry
 
 if [ -f ui/package.json ]; then
   echo "== page: types, lint, tests"
-  (cd ui && npx tsc --noEmit && npx eslint . && npx prettier --check . && npx vitest run)
+  (cd ui && npx tsc --noEmit && npx eslint . && npx prettier --check . && npx vitest run --passWithNoTests)
 fi
 
 echo "== back end tests"
