@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
 echo "== formatting (clang-format)"
-find src fuzz -name '*.cc' -o -name '*.h' 2>/dev/null | xargs clang-format --dry-run -Werror
+folders=(src)
+if [ -d fuzz ]; then folders+=(fuzz); fi
+find "${folders[@]}" \( -name '*.cc' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror
 
 if [ -f ui/package.json ]; then
   echo "== page: types, lint, tests"

@@ -14,8 +14,10 @@ CommandTable build_command_table() {
   register_git_commands(table);
   register_ai_commands(table);
   register_auth_commands(table);
-  table.add({"app_version", {}, Lane::kImmediate,
-             [](const Args&, const AppContext&) -> Result<Json> { return Json(config::kVersion); }});
+  table.add(
+      {"app_version", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
+         return Json(config::kVersion);
+       }});
   return table;
 }
 

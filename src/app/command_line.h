@@ -12,10 +12,10 @@ namespace veltrane {
 struct StartOptions {
   enum class Mode { kWindow, kInvoke, kHelp, kVersion };
   Mode mode = Mode::kWindow;
-  std::string command;                       // --invoke
-  std::optional<std::string> arguments;      // its JSON text, if given
-  bool automation = false;                   // --automation: WebDriver may drive the window
-  bool inspector = false;                    // --inspector: the web inspector is available
+  std::string command;                               // --invoke
+  std::optional<std::string> arguments;              // its JSON text, if given
+  bool automation = false;                           // --automation: WebDriver may drive the window
+  bool inspector = false;                            // --inspector: the web inspector is available
   std::optional<std::filesystem::path> data_folder;  // --data-dir=PATH
 };
 

@@ -58,7 +58,8 @@ Result<std::filesystem::path> default_data_folder() {
 Status prepare_data_folders(const std::filesystem::path& data_folder) {
   for (const char* name : {"settings", "logs", "backups", "snippets", "extensions", "workspaces"}) {
     int error = create_folders((data_folder / name).string());
-    if (error != 0) return fail(std::string("Cannot create ") + name + ": " + system_error_text(error));
+    if (error != 0)
+      return fail(std::string("Cannot create ") + name + ": " + system_error_text(error));
   }
   std::string settings = (data_folder / "settings" / "app.json").string();
   struct stat st {};

@@ -32,12 +32,18 @@ TEST(Headless, InvokesCommandsAndReportsErrors) {
   };
   const Case cases[] = {
       {{"--invoke", "read_text_file", R"({"path":")" + file + R"("})"},
-       R"({"path":")" + file + R"(","content":"hello\n"})" "\n", "", 0},
+       R"({"path":")" + file +
+           R"(","content":"hello\n"})"
+           "\n",
+       "",
+       0},
       {{"--invoke", "app_version"}, "\"1.0.0\"\n", "", 0},
       {{"--invoke", "read_text_file"}, "", "command read_text_file missing required key path\n", 1},
       {{"--invoke", "Read_text_file", "{}"}, "", "Command Read_text_file not found\n", 1},
-      {{"--invoke", "write_text_file", R"({"path":"x.txt","content":"y"})"}, "",
-       "Destination directory does not exist\n", 1},
+      {{"--invoke", "write_text_file", R"({"path":"x.txt","content":"y"})"},
+       "",
+       "Destination directory does not exist\n",
+       1},
       {{"--version"}, "Veltrane Studio 1.0.0\n", "", 0},
   };
   for (const auto& c : cases) {
@@ -51,8 +57,8 @@ TEST(Headless, InvokesCommandsAndReportsErrors) {
     EXPECT_EQ(run.code, 2) << bad;
     EXPECT_FALSE(run.err.empty());
   }
-  Invocation write = invoke({"--invoke", "write_text_file", R"({"path":")" + dir.str("new.txt") +
-                                                         R"(","content":"ü"})"});
+  Invocation write = invoke(
+      {"--invoke", "write_text_file", R"({"path":")" + dir.str("new.txt") + R"(","content":"ü"})"});
   EXPECT_EQ(write.out, "null\n");
   EXPECT_EQ(testing::read_bytes(dir.path() / "new.txt"), "ü");
 }

@@ -17,7 +17,8 @@ struct ChildSpec {
   std::string working_folder;          // empty: the current folder
   // Variables set on top of the program's own environment.
   std::vector<std::pair<std::string, std::string>> environment;
-  std::size_t stdout_limit = static_cast<std::size_t>(-1);  // bytes kept; the rest is read and dropped
+  std::size_t stdout_limit =
+      static_cast<std::size_t>(-1);  // bytes kept; the rest is read and dropped
   std::size_t stderr_limit = static_cast<std::size_t>(-1);
   bool own_process_group = false;  // so the whole tree can be signalled later
 };

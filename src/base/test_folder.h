@@ -15,7 +15,8 @@ namespace veltrane::testing {
 class TestFolder {
  public:
   TestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "veltrane-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TestFolder() {

@@ -14,12 +14,18 @@ TEST(Utf8, LossyReplacesEachMaximalInvalidSubpart) {
   };
   const Case cases[] = {
       {"plain", "plain"},
-      {"a\xFF" "b", "a\uFFFD" "b"},
-      {"cut \xD0", "cut \uFFFD"},                    // a two-byte letter cut in two
-      {"\xE2\x82" "x", "\uFFFD" "x"},                // truncated three-byte sequence: one mark
-      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},        // surrogate
-      {"\xC0\xAF", "\uFFFD\uFFFD"},                  // overlong
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},      // emoji
+      {"a\xFF"
+       "b",
+       "a\uFFFD"
+       "b"},
+      {"cut \xD0", "cut \uFFFD"},  // a two-byte letter cut in two
+      {"\xE2\x82"
+       "x",
+       "\uFFFD"
+       "x"},                                     // truncated three-byte sequence: one mark
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},    // surrogate
+      {"\xC0\xAF", "\uFFFD\uFFFD"},              // overlong
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // emoji
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8::lossy(c.in), c.out);

@@ -31,8 +31,8 @@ std::string unexpected_text(const Json& value) {
 
 Error invalid_args(const CommandSpec& spec, const std::string& key, const Json& value,
                    const char* expected) {
-  return fail("invalid args `" + key + "` for command `" + spec.name + "`: " +
-              unexpected_text(value) + ", expected " + expected);
+  return fail("invalid args `" + key + "` for command `" + spec.name +
+              "`: " + unexpected_text(value) + ", expected " + expected);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ namespace {
 
 CommandSpec sample_command(std::atomic<int>* runs = nullptr) {
   return {"create_project_entry",
-          {{"root", ArgType::kString}, {"name", ArgType::kString}, {"directory", ArgType::kBoolean},
+          {{"root", ArgType::kString},
+           {"name", ArgType::kString},
+           {"directory", ArgType::kBoolean},
            {"extra", ArgType::kOptionalString}},
           Lane::kImmediate,
           [runs](const Args& args, const AppContext&) -> Result<Json> {
@@ -23,7 +25,8 @@ CommandSpec sample_command(std::atomic<int>* runs = nullptr) {
             Json reply = Json::object();
             reply["root"] = args.str("root");
             reply["directory"] = args.boolean("directory");
-            reply["extra"] = args.optional_str("extra") ? Json(*args.optional_str("extra")) : Json();
+            reply["extra"] =
+                args.optional_str("extra") ? Json(*args.optional_str("extra")) : Json();
             return reply;
           }};
 }
@@ -35,7 +38,8 @@ TEST(DecodeArgs, RejectsWithTheDispatcherTexts) {
   };
   const Case cases[] = {
       {R"({})", "command create_project_entry missing required key root"},
-      {R"({"root":"/r","name":"n"})", "command create_project_entry missing required key directory"},
+      {R"({"root":"/r","name":"n"})",
+       "command create_project_entry missing required key directory"},
       {R"({"root":5,"name":"n","directory":true})",
        "invalid args `root` for command `create_project_entry`: invalid type: integer `5`, "
        "expected a string"},
@@ -76,11 +80,13 @@ TEST(DecodeArgs, AcceptsAbsentOrNullOptionalsAndIgnoresUnknownKeys) {
                                 Json::parse(R"({"root":"/r","name":"n","directory":false,"x":1})"));
   ASSERT_TRUE(absent.ok()) << absent.error();
   EXPECT_EQ(absent->dump(), R"({"root":"/r","directory":false,"extra":null})");
-  auto null_value = dispatcher.call(
-      "create_project_entry", Json::parse(R"({"root":"/r","name":"n","directory":true,"extra":null})"));
+  auto null_value =
+      dispatcher.call("create_project_entry",
+                      Json::parse(R"({"root":"/r","name":"n","directory":true,"extra":null})"));
   ASSERT_TRUE(null_value.ok());
-  auto given = dispatcher.call(
-      "create_project_entry", Json::parse(R"({"root":"/r","name":"n","directory":true,"extra":"e"})"));
+  auto given =
+      dispatcher.call("create_project_entry",
+                      Json::parse(R"({"root":"/r","name":"n","directory":true,"extra":"e"})"));
   EXPECT_EQ(given->dump(), R"({"root":"/r","directory":true,"extra":"e"})");
 }
 
@@ -102,29 +108,34 @@ TEST(Dispatcher, SerialLaneKeepsArrivalOrderWhileConcurrentCallsOverlap) {
   std::atomic<int> in_flight = 0;
   std::atomic<int> most_in_flight = 0;
   CommandTable table;
-  table.add({"serial", {{"n", ArgType::kString}}, Lane::kWorkspace,
+  table.add({"serial",
+             {{"n", ArgType::kString}},
+             Lane::kWorkspace,
              [&](const Args& args, const AppContext&) -> Result<Json> {
-               std::this_thread::sleep_for(std::chrono::milliseconds(args.str("n") == "0" ? 30 : 0));
+               std::this_thread::sleep_for(
+                   std::chrono::milliseconds(args.str("n") == "0" ? 30 : 0));
                std::lock_guard lock(order_mutex);
                order.push_back(std::stoi(args.str("n")));
                return Json(nullptr);
              }});
-  table.add({"concurrent", {}, Lane::kConcurrent, [&](const Args&, const AppContext&) -> Result<Json> {
-               int now = ++in_flight;
-               int seen = most_in_flight;
-               while (now > seen && !most_in_flight.compare_exchange_weak(seen, now)) {
-               }
-               std::this_thread::sleep_for(std::chrono::milliseconds(100));
-               --in_flight;
-               return Json(nullptr);
-             }});
+  table.add(
+      {"concurrent", {}, Lane::kConcurrent, [&](const Args&, const AppContext&) -> Result<Json> {
+         int now = ++in_flight;
+         int seen = most_in_flight;
+         while (now > seen && !most_in_flight.compare_exchange_weak(seen, now)) {
+         }
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         --in_flight;
+         return Json(nullptr);
+       }});
   Dispatcher dispatcher(std::move(table), AppContext{});
   std::vector<std::future<void>> done;
   std::vector<std::shared_ptr<std::promise<void>>> promises;
   for (int i = 0; i < 5; ++i) {
     auto p = std::make_shared<std::promise<void>>();
     done.push_back(p->get_future());
-    dispatcher.dispatch("serial", Json{{"n", std::to_string(i)}}, [p](Result<Json>) { p->set_value(); });
+    dispatcher.dispatch("serial", Json{{"n", std::to_string(i)}},
+                        [p](Result<Json>) { p->set_value(); });
   }
   for (int i = 0; i < 3; ++i) {
     auto p = std::make_shared<std::promise<void>>();

@@ -119,7 +119,8 @@ Result<TextFile> read_text_file(const std::string& path) {
     content.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!utf8::is_valid(content)) return fail(std::string(kUnreadable) + "stream did not contain valid UTF-8");
+  if (!utf8::is_valid(content))
+    return fail(std::string(kUnreadable) + "stream did not contain valid UTF-8");
   return TextFile{path, std::move(content)};
 }
 

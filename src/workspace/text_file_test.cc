@@ -131,9 +131,9 @@ TEST(WriteTextFile, ReplacesAtomicallyKeepingModeAndLinks) {
   ASSERT_TRUE(write_text_file(link, "new through link").ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
   EXPECT_EQ(read_bytes(target), "new through link");
-  EXPECT_EQ(std::filesystem::status(target).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read);
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
       << "no temporary file is left behind";
 }
@@ -165,7 +165,8 @@ TEST(WriteTextFile, ReadOnlyFileAndReadOnlyFolder) {
   ::chmod(folder.c_str(), 0555);
   // As an unprivileged user, so that access rights apply even when the tests run as root.
   std::string reply = in_child([&] {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("setuid");
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      return std::string("setuid");
     auto refused = write_text_file(locked, "new");
     auto in_place = write_text_file(inside, "new content");
     return (refused.ok() ? std::string("saved") : refused.error()) + "|" +

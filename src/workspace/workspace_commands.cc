@@ -5,7 +5,9 @@
 namespace veltrane {
 
 void register_workspace_commands(CommandTable& table) {
-  table.add({"read_text_file", {{"path", ArgType::kString}}, Lane::kWorkspace,
+  table.add({"read_text_file",
+             {{"path", ArgType::kString}},
+             Lane::kWorkspace,
              [](const Args& args, const AppContext&) -> Result<Json> {
                auto file = read_text_file(args.str("path"));
                if (!file) return std::move(file).take_error();
