@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "git/git_runner.h"
+
+namespace veltrane {
+
+// Status lines looked at; the rest of Git's list is left out without notice.
+inline constexpr std::size_t kGitStatusLineLimit = 300;
+
+struct GitFileEntry {
+  std::string status;  // index column, then work-tree column ("MM", " M", "??")
+  std::string path;    // the rest of the line as Git printed it (quoting and rename arrow kept)
+  bool staged = false;
+};
+
+struct GitOverview {
+  std::string branch;  // "" for a detached HEAD or when Git could not say
+  std::vector<GitFileEntry> files;
+  std::vector<std::string> log;  // "<hash>  <YYYY-MM-DD>  <subject>", newest first
+};
+
+Json to_json(const GitFileEntry& entry);
+Json to_json(const GitOverview& overview);
+
+// Lines at each line feed, without a trailing carriage return; a final line feed ends the last
+// line rather than starting an empty one.
+std::vector<std::string> split_git_lines(std::string_view text);
+
+// The entries of `git status --porcelain=v1` output: the first 300 lines, short ones skipped.
+std::vector<GitFileEntry> parse_git_status(std::string_view text);
+
+// Branch, changed files and the last eight commits of the repository that holds `root`.
+Result<GitOverview> git_overview(const std::string& root, const GitEnvironment& environment = {});
+
+}  // namespace veltrane
