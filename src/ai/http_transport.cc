@@ -1,0 +1,155 @@
+#include "ai/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string_view>
+
+namespace veltrane {
+namespace {
+
+CURLcode init_curl_once() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return result;
+}
+
+struct Progress {
+  long status = 0;           // of the last status line
+  bool header_done = false;  // a final (non-1xx) header has ended
+  std::string body;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* progress = static_cast<Progress*>(user);
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    auto space = line.find(' ');
+    long status = 0;
+    if (space != std::string_view::npos) {
+      for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        status = status * 10 + (line[i] - '0');
+        if (status > 999) break;
+      }
+    }
+    progress->status = status;
+  } else if ((line == "\r\n" || line == "\n") && progress->status >= 200) {
+    progress->header_done = true;
+  }
+  return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* progress = static_cast<Progress*>(user);
+  try {
+    progress->body.append(data, size * count);
+  } catch (const std::bad_alloc&) {
+    return 0;  // makes curl stop with a write error
+  }
+  return size * count;
+}
+
+// Overwrites header lines before they are freed: one of them may hold a secret.
+void free_headers(curl_slist* list) {
+  for (curl_slist* item = list; item != nullptr; item = item->next) {
+    if (item->data != nullptr) {
+      volatile char* bytes = item->data;
+      for (size_t i = 0, n = std::strlen(item->data); i < n; ++i) bytes[i] = 0;
+    }
+  }
+  curl_slist_free_all(list);
+}
+
+class Handle {
+ public:
+  Handle() : curl_(curl_easy_init()) {}
+  ~Handle() {
+    if (curl_ != nullptr) curl_easy_cleanup(curl_);
+    free_headers(headers_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  CURL* get() const { return curl_; }
+  bool add_header(const std::string& line) {
+    curl_slist* next = curl_slist_append(headers_, line.c_str());
+    if (next == nullptr) return false;
+    headers_ = next;
+    return true;
+  }
+  curl_slist* headers() const { return headers_; }
+
+ private:
+  CURL* curl_;
+  curl_slist* headers_ = nullptr;
+};
+
+}  // namespace
+
+HttpExchange http_post(const HttpPost& post) {
+  HttpExchange exchange;
+  if (CURLcode init = init_curl_once(); init != CURLE_OK) {
+    exchange.error_text = curl_easy_strerror(init);
+    return exchange;
+  }
+  Handle handle;
+  if (handle.get() == nullptr) {
+    exchange.error_text = "the HTTP client could not be created";
+    return exchange;
+  }
+  // "Expect:" turns off the 100-continue handshake for large bodies.
+  bool headers_ok =
+      handle.add_header("Content-Type: application/json") && handle.add_header("Expect:");
+  for (const std::string& line : post.headers) headers_ok = headers_ok && handle.add_header(line);
+  if (!headers_ok) {
+    exchange.error_text = "the request headers could not be stored";
+    return exchange;
+  }
+
+  Progress progress;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  CURL* curl = handle.get();
+  const long timeout_ms = static_cast<long>(post.timeout.count());
+  CURLcode setup = CURLE_OK;
+  auto set = [&setup](CURLcode code) {
+    if (setup == CURLE_OK) setup = code;
+  };
+  set(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer));
+  set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(curl, CURLOPT_URL, post.url.c_str()));
+  set(curl_easy_setopt(curl, CURLOPT_POST, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post.body.data()));
+  set(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(post.body.size())));
+  set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers()));
+  set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms > 0 ? timeout_ms : 1L));
+  set(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header));
+  set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &progress));
+  set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body));
+  set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &progress));
+  if (setup != CURLE_OK) {
+    exchange.error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(setup);
+    return exchange;
+  }
+
+  CURLcode result = curl_easy_perform(curl);
+  exchange.status = progress.status;
+  if (result == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    exchange.stage = HttpStage::kComplete;
+    exchange.status = status;
+    exchange.body = std::move(progress.body);
+    return exchange;
+  }
+  exchange.stage = progress.header_done ? HttpStage::kBody : HttpStage::kRequest;
+  exchange.error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result);
+  return exchange;
+}
+
+}  // namespace veltrane
