@@ -7,6 +7,7 @@
 #include "app/config.h"
 #include "app/data_folder.h"
 #include "app/headless.h"
+#include "app/install_mode.h"
 #include "shell/window.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   }
 
   AppContext context;
+  context.locate_resources = [] { return locate_resources(); };
   if (options->data_folder) {
     context.data_folder = *options->data_folder;
   } else {

@@ -52,6 +52,9 @@ class Args {
 // What the process knows that commands may need.
 struct AppContext {
   std::filesystem::path data_folder;  // the per-user data folder
+  // Finds the resources folder of an installed copy afresh on every call; unset or empty result:
+  // a standalone copy.
+  std::function<std::optional<std::filesystem::path>()> locate_resources;
 };
 
 using Handler = std::function<Result<Json>(const Args&, const AppContext&)>;

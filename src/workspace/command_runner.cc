@@ -1,0 +1,83 @@
+#include "workspace/command_runner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "base/child_process.h"
+#include "base/system_error.h"
+#include "base/utf8.h"
+#include "workspace/project_root.h"
+
+namespace veltrane {
+namespace {
+
+bool is_folder(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// USERPROFILE when set, else HOME; the process's current folder when the chosen variable is
+// unset or does not name a folder.
+Result<std::string> fallback_folder() {
+  const char* home = std::getenv("USERPROFILE");
+  if (home == nullptr) home = std::getenv("HOME");
+  if (home != nullptr && is_folder(home)) return std::string(home);
+  std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+  if (!current) return fail(last_system_error_text());
+  return std::string(current.get());
+}
+
+}  // namespace
+
+Json to_json(const CommandOutput& output) {
+  Json json = Json::object();
+  json["stdout"] = output.stdout_text;
+  json["stderr"] = output.stderr_text;
+  json["code"] = output.code ? Json(*output.code) : Json(nullptr);
+  return json;
+}
+
+Result<CommandOutput> run_project_command(const std::optional<std::string>& root,
+                                          const std::string& command) {
+  std::string folder;
+  if (root && !utf8::trim_whitespace(*root).empty()) {
+    auto canonical = check_project_root(*root);
+    if (!canonical) return std::move(canonical).take_error();
+    folder = std::move(canonical).value();
+  } else {
+    auto fallback = fallback_folder();
+    if (!fallback) return std::move(fallback).take_error();
+    folder = std::move(fallback).value();
+  }
+
+  std::string_view trimmed = utf8::trim_whitespace(command);
+  if (trimmed.empty()) return fail("Enter a command");
+  if (trimmed.size() > kCommandLimit) return fail("Command too long");
+  // An argument of a new program cannot hold a NUL byte.
+  if (trimmed.find('\0') != std::string_view::npos) {
+    return fail("Cannot start command: " + system_error_text(EINVAL));
+  }
+
+  ChildSpec spec;
+  spec.program = "/bin/sh";
+  spec.arguments = {"-c", std::string(trimmed)};
+  spec.working_folder = folder;
+  spec.stdout_limit = kCommandOutputLimit;
+  spec.stderr_limit = kCommandOutputLimit;
+  spec.own_process_group = true;
+  auto ran = run_child(spec);
+  if (!ran) return fail("Cannot start command: " + ran.error());
+
+  CommandOutput output;
+  output.stdout_text = utf8::lossy(ran->stdout_bytes);
+  output.stderr_text = utf8::lossy(ran->stderr_bytes);
+  output.code = ran->exit_code;
+  return output;
+}
+
+}  // namespace veltrane

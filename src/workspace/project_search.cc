@@ -1,0 +1,213 @@
+#include "workspace/project_search.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "base/utf8.h"
+#include "workspace/folder_listing.h"
+#include "workspace/ignore_rules.h"
+#include "workspace/lower_case.h"
+#include "workspace/project_root.h"
+
+namespace veltrane {
+namespace {
+
+const char* find_bytes(std::string_view haystack, std::string_view needle) {
+  return static_cast<const char*>(
+      ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()));
+}
+
+class Searcher {
+ public:
+  explicit Searcher(std::string needle) : needle_(std::move(needle)) {
+    needle_ascii_ = is_ascii(needle_);
+    // Lines never hold a line feed, so such a needle finds nothing.
+    searchable_ = needle_.find('\n') == std::string::npos;
+  }
+
+  std::vector<SearchHit> take_hits() { return std::move(hits_); }
+
+  void walk(FolderListing& folder, const std::string& path, int depth) {
+    if (depth >= kSearchDepth || done() || !folder.is_open()) return;
+    std::string_view name;
+    EntryKind kind;
+    while (folder.next(name, kind)) {
+      if (done()) return;
+      if (kind == EntryKind::kLink) continue;
+      if (is_ignored_entry(name)) continue;
+      if (kind == EntryKind::kFolder) {
+        // Folders on the level past the last are not opened.
+        if (depth + 1 >= kSearchDepth) continue;
+        std::string child_path = join_path(path, display_name(name));
+        FolderListing child = FolderListing::open_child(folder, name.data());
+        walk(child, child_path, depth + 1);
+        continue;
+      }
+      ++files_;
+      if (!read_file(folder.fd(), name.data())) continue;
+      file_path_.clear();
+      search_text(std::string_view(buffer_.data(), length_), path, name);
+    }
+  }
+
+ private:
+  bool done() const { return hits_.size() >= kSearchHitLimit || files_ >= kSearchFileLimit; }
+
+  static std::string display_name(std::string_view name) {
+    return utf8::is_valid(name) ? std::string(name) : utf8::lossy(name);
+  }
+
+  // Reads a regular file of at most the size limit into buffer_; false to skip it.
+  bool read_file(int folder_fd, const char* name) {
+    if (!searchable_) return false;
+    int fd = ::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::uint64_t>(st.st_size) <= kSearchFileSize;
+    length_ = 0;
+    if (ok) {
+      std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
+      if (buffer_.size() < want) buffer_.resize(std::max(want, buffer_.size() * 2));
+      for (;;) {
+        if (length_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+        ssize_t n = ::read(fd, buffer_.data() + length_, buffer_.size() - length_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          ok = false;
+          break;
+        }
+        if (n == 0) break;
+        length_ += static_cast<std::size_t>(n);
+      }
+    }
+    ::close(fd);
+    return ok;
+  }
+
+  void search_text(std::string_view text, const std::string& folder, std::string_view name) {
+    if (is_ascii(text)) {
+      // An ASCII line lower-cases to ASCII, so only an ASCII needle can be in it.
+      if (needle_ascii_) search_ascii_text(text, folder, name);
+      return;
+    }
+    if (!utf8::is_valid(text)) return;
+    search_lines(text, folder, name);
+  }
+
+  // Whole-text search of an ASCII file: lower-case it once and look for the needle; a candidate
+  // counts when it lies within one line's content.
+  void search_ascii_text(std::string_view text, const std::string& folder, std::string_view name) {
+    if (lowered_.size() < text.size()) lowered_.resize(std::max(text.size(), lowered_.size() * 2));
+    LowerCaser::lower_ascii(text, lowered_.data());
+    std::string_view lower(lowered_.data(), text.size());
+    const char* base = text.data();
+    std::size_t line = 1;
+    std::size_t counted = 0;  // line feeds before this offset are counted in `line`
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const char* found = find_bytes(lower.substr(pos), needle_);
+      if (found == nullptr) return;
+      std::size_t at = static_cast<std::size_t>(found - lower.data());
+      line += static_cast<std::size_t>(std::count(base + counted, base + at, '\n'));
+      counted = at;
+      const void* before = at == 0 ? nullptr : ::memrchr(base, '\n', at);
+      std::size_t start = before ? static_cast<const char*>(before) - base + 1 : 0;
+      const void* after = std::memchr(base + at, '\n', text.size() - at);
+      std::size_t end = after ? static_cast<const char*>(after) - base : text.size();
+      std::size_t content_end = end;
+      if (after && content_end > start && base[content_end - 1] == '\r') --content_end;
+      if (at + needle_.size() <= content_end) {
+        add_hit(folder, name, line, text.substr(start, content_end - start));
+        if (hits_.size() >= kSearchHitLimit) return;
+      }
+      pos = end + 1;
+    }
+  }
+
+  // Line by line for text that holds other characters: ASCII lines take the fast path, the rest
+  // is lower-cased by ICU.
+  void search_lines(std::string_view text, const std::string& folder, std::string_view name) {
+    std::size_t start = 0;
+    std::size_t line = 0;
+    while (start < text.size()) {
+      const void* after = std::memchr(text.data() + start, '\n', text.size() - start);
+      std::size_t end = after ? static_cast<const char*>(after) - text.data() : text.size();
+      std::size_t content_end = end;
+      if (after && content_end > start && text[content_end - 1] == '\r') --content_end;
+      ++line;
+      std::string_view content = text.substr(start, content_end - start);
+      if (line_matches(content)) {
+        add_hit(folder, name, line, content);
+        if (hits_.size() >= kSearchHitLimit) return;
+      }
+      start = end + 1;
+    }
+  }
+
+  bool line_matches(std::string_view content) {
+    if (is_ascii(content)) {
+      if (!needle_ascii_ || content.size() < needle_.size()) return false;
+      if (lowered_.size() < content.size()) lowered_.resize(content.size());
+      LowerCaser::lower_ascii(content, lowered_.data());
+      return find_bytes(std::string_view(lowered_.data(), content.size()), needle_) != nullptr;
+    }
+    lower_.lower(content, unicode_line_);
+    return find_bytes(unicode_line_, needle_) != nullptr;
+  }
+
+  void add_hit(const std::string& folder, std::string_view name, std::size_t line,
+               std::string_view content) {
+    if (file_path_.empty()) file_path_ = join_path(folder, display_name(name));
+    std::string_view preview =
+        utf8::truncate_scalars(utf8::trim_whitespace(content), kSearchPreviewLimit);
+    hits_.push_back(SearchHit{file_path_, line, std::string(preview)});
+  }
+
+  std::string needle_;
+  bool needle_ascii_ = true;
+  bool searchable_ = true;
+  LowerCaser lower_;
+  std::vector<SearchHit> hits_;
+  std::size_t files_ = 0;
+  std::string buffer_;
+  std::size_t length_ = 0;
+  std::string lowered_;
+  std::string unicode_line_;
+  std::string file_path_;
+};
+
+}  // namespace
+
+Json to_json(const SearchHit& hit) {
+  Json json = Json::object();
+  json["path"] = hit.path;
+  json["line"] = hit.line;
+  json["preview"] = hit.preview;
+  return json;
+}
+
+Json to_json(const std::vector<SearchHit>& hits) {
+  Json list = Json::array();
+  for (const auto& hit : hits) list.push_back(to_json(hit));
+  return list;
+}
+
+Result<std::vector<SearchHit>> search_project(const std::string& root, const std::string& query) {
+  if (utf8::trim_whitespace(query).empty()) return std::vector<SearchHit>{};
+  if (utf8::count_scalars(query) > kSearchQueryLimit) return fail("Search query too long");
+  auto canonical = check_project_root(root);
+  if (!canonical) return std::move(canonical).take_error();
+  Searcher searcher(LowerCaser().lower(query));
+  FolderListing folder = FolderListing::open(*canonical);
+  searcher.walk(folder, *canonical, 0);
+  return searcher.take_hits();
+}
+
+}  // namespace veltrane
