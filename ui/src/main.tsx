@@ -1,12 +1,47 @@
-import { StrictMode } from "react";
+import "./styles/fonts.css";
+import "./styles/themes.css";
+import "./styles/workbench.css";
+import { useEffect } from "react";
 import { createRoot } from "react-dom/client";
+import { activeEditor } from "./editor/activeEditor";
+import { configureEditorWorkers } from "./editor/workers";
+import type { WorkbenchState } from "./state/workbench";
+import { store, useWorkbench } from "./workbench/app";
+import { afterFirstPaint } from "./workbench/startup";
+import { Workbench } from "./workbench/Workbench";
 
-function App() {
-  return <div>Veltrane Studio</div>;
+declare global {
+  interface Window {
+    /** Read and change the workbench from automation (the end-to-end tests). */
+    __veltrane: {
+      getState(): WorkbenchState;
+      setState(partial: Partial<WorkbenchState>): void;
+      editor(): unknown;
+      markers(): unknown[];
+    };
+  }
 }
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+configureEditorWorkers();
+
+window.__veltrane = {
+  getState: () => store.getState(),
+  setState: (partial) => store.setState(partial),
+  editor: () => activeEditor.current?.instance ?? null,
+  markers: () => activeEditor.current?.markers() ?? [],
+};
+
+function App() {
+  const locale = useWorkbench((s) => s.locale);
+  useEffect(() => {
+    document.documentElement.lang = locale;
+  }, [locale]);
+  useEffect(() => {
+    // The frame after this one is the first the user sees.
+    requestAnimationFrame(() => setTimeout(afterFirstPaint, 0));
+  }, []);
+  return <Workbench />;
+}
+
+const rootElement = document.getElementById("root");
+if (rootElement !== null) createRoot(rootElement).render(<App />);

@@ -1,0 +1,141 @@
+import { useEffect, useRef } from "react";
+import { languageOf } from "../state/documents";
+import { preferencesOf, type WorkbenchState } from "../state/workbench";
+import { actions, store } from "../workbench/app";
+import { activeEditor, type EditorHandle } from "./activeEditor";
+import { monaco } from "./monaco";
+import { FIXED_OPTIONS, preferenceOptions } from "./options";
+import { applyDynamicTheme, defineEditorThemes } from "./themes";
+
+function modelUri(id: number, path: string | null, name: string): monaco.Uri {
+  if (path !== null) return monaco.Uri.file(path);
+  return monaco.Uri.from({ scheme: "inmemory", authority: "veltrane", path: `/${id}/${name}` });
+}
+
+const editorPreferenceChanged = (a: WorkbenchState, b: WorkbenchState) =>
+  a.fontSize !== b.fontSize ||
+  a.tabSize !== b.tabSize ||
+  a.minimap !== b.minimap ||
+  a.wordWrap !== b.wordWrap ||
+  a.showLineNumbers !== b.showLineNumbers ||
+  a.editorFont !== b.editorFont ||
+  a.smoothCaret !== b.smoothCaret ||
+  a.renderWhitespace !== b.renderWhitespace;
+
+/**
+ * The code editor for one document. A fresh instance and model are made for every document shown
+ * and disposed with it, so undo history and scroll position stay with the instance.
+ */
+export default function CodeEditor({ documentId }: { documentId: number }) {
+  const host = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    const element = host.current;
+    const doc = store.getState().tabs.find((entry) => entry.id === documentId);
+    if (element === null || doc === undefined) return;
+
+    const state = store.getState();
+    const uri = modelUri(doc.id, doc.path, doc.name);
+    monaco.editor.getModel(uri)?.dispose();
+    const model = monaco.editor.createModel(doc.value, languageOf(doc.name), uri);
+    const editor = monaco.editor.create(element, {
+      ...FIXED_OPTIONS,
+      ...preferenceOptions(preferencesOf(state)),
+      model,
+    });
+
+    const handle: EditorHandle = {
+      instance: editor,
+      selectedText: () => {
+        const selection = editor.getSelection();
+        return selection === null ? "" : model.getValueInRange(selection);
+      },
+      replaceSelection: (text, source) => {
+        const selection = editor.getSelection() ?? new monaco.Selection(1, 1, 1, 1);
+        editor.executeEdits(source, [{ range: selection, text, forceMoveMarkers: true }]);
+      },
+      runAction: (id) => {
+        const action = editor.getAction(id);
+        if (action === null) return false;
+        void action.run();
+        return true;
+      },
+      revealLine: (line) => {
+        editor.revealLineInCenter(line);
+        editor.setPosition({ lineNumber: line, column: 1 });
+        editor.focus();
+      },
+      cursorLine: () => editor.getPosition()?.lineNumber ?? 1,
+      markers: () =>
+        monaco.editor.getModelMarkers({ resource: model.uri }).map((marker) => ({
+          startLineNumber: marker.startLineNumber,
+          message: marker.message,
+          severity: marker.severity,
+        })),
+    };
+    activeEditor.set(handle);
+
+    // Ctrl + wheel zooms the editor font instead of scrolling.
+    const onWheel = (event: WheelEvent) => {
+      if (!event.ctrlKey) return;
+      event.preventDefault();
+      event.stopPropagation();
+      actions.stepFontSize(event.deltaY < 0 ? 1 : -1);
+    };
+    element.addEventListener("wheel", onWheel, { capture: true, passive: false });
+
+    const { KeyMod, KeyCode } = monaco;
+    editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyP, () => actions.setPaletteMode("files"));
+    editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyK, () => actions.setPaletteMode("files"));
+    editor.addCommand(KeyMod.CtrlCmd | KeyMod.Shift | KeyCode.KeyP, () =>
+      actions.setPaletteMode("commands"),
+    );
+
+    const cursorListener = editor.onDidChangeCursorPosition(({ position }) =>
+      actions.setCursorPosition({ line: position.lineNumber, column: position.column }),
+    );
+    const contentListener = model.onDidChangeContent(() =>
+      actions.setDocumentValue(documentId, model.getValue()),
+    );
+
+    const unsubscribe = store.subscribe((next, previous) => {
+      if (next.theme !== previous.theme) applyDynamicTheme(monaco.editor, next.theme);
+      if (editorPreferenceChanged(next, previous)) {
+        const options = preferenceOptions(preferencesOf(next));
+        editor.updateOptions(options);
+        model.updateOptions({ tabSize: options.tabSize });
+      }
+      const current = next.tabs.find((entry) => entry.id === documentId);
+      if (current === undefined) return;
+      if (current.name !== previous.tabs.find((entry) => entry.id === documentId)?.name) {
+        monaco.editor.setModelLanguage(model, languageOf(current.name));
+      }
+      // A tool changed the text: replace the whole content as one undoable edit.
+      if (current.value !== model.getValue()) {
+        editor.pushUndoStop();
+        editor.executeEdits("veltrane", [
+          { range: model.getFullModelRange(), text: current.value, forceMoveMarkers: true },
+        ]);
+        editor.pushUndoStop();
+      }
+    });
+
+    defineEditorThemes(monaco.editor, store.getState().theme);
+    actions.markEditorReady();
+    document.documentElement.dataset.editorReady = "true";
+    editor.focus();
+
+    return () => {
+      unsubscribe();
+      cursorListener.dispose();
+      contentListener.dispose();
+      element.removeEventListener("wheel", onWheel, { capture: true });
+      if (activeEditor.current === handle) activeEditor.set(null);
+      delete document.documentElement.dataset.editorReady;
+      editor.dispose();
+      model.dispose();
+    };
+  }, [documentId]);
+
+  return <div className="code-editor" ref={host} />;
+}

@@ -1,0 +1,8 @@
+import type { Locale } from "../state/preferences";
+
+// The home tab's own table; for now only the label of the home tab in the tab strip.
+export const welcomeTexts: Record<Locale, { tab: string }> = {
+  ru: { tab: "Главная" },
+  uk: { tab: "Головна" },
+  en: { tab: "Home" },
+};

@@ -1,0 +1,128 @@
+export interface Document {
+  id: number;
+  path: string | null;
+  name: string;
+  value: string;
+  savedValue: string;
+}
+
+export interface Draft {
+  path: string | null;
+  name: string;
+  value: string;
+}
+
+export const SAMPLE_NAME = "hello.py";
+export const SAMPLE_TEXT =
+  '# Veltrane Studio 1.0\n\ndef greet(name):\n    return f"Hello, {name}!"\n\nprint(greet("Veltrane"))\n';
+
+/** Drafts keep at most this many documents, each shorter than DRAFT_MAX_LENGTH characters. */
+export const DRAFT_MAX_COUNT = 12;
+export const DRAFT_MAX_LENGTH = 400000;
+
+export function isModified(doc: Document): boolean {
+  return doc.value !== doc.savedValue;
+}
+
+/** The text after the last "\" or "/". */
+export function fileNameOf(path: string): string {
+  return path.slice(Math.max(path.lastIndexOf("\\"), path.lastIndexOf("/")) + 1);
+}
+
+const LANGUAGE_BY_EXTENSION: Record<string, string> = {};
+const LANGUAGE_TABLE: [string, string[]][] = [
+  ["typescript", ["ts", "tsx", "mts", "cts"]],
+  ["javascript", ["js", "jsx", "mjs", "cjs"]],
+  ["html", ["vue", "svelte", "html", "htm"]],
+  ["python", ["py", "pyw"]],
+  ["rust", ["rs"]],
+  ["cpp", ["cpp", "cc", "cxx", "c", "h", "hpp", "hxx"]],
+  ["java", ["java"]],
+  ["kotlin", ["kt", "kts"]],
+  ["csharp", ["cs"]],
+  ["fsharp", ["fs"]],
+  ["css", ["css"]],
+  ["scss", ["scss"]],
+  ["less", ["less"]],
+  ["json", ["json", "jsonc"]],
+  ["markdown", ["md", "mdx"]],
+  ["go", ["go"]],
+  ["php", ["php"]],
+  ["sql", ["sql"]],
+  ["yaml", ["yml", "yaml"]],
+  ["xml", ["xml", "svg"]],
+  ["shell", ["sh", "bash", "zsh"]],
+  ["powershell", ["ps1"]],
+  ["bat", ["bat", "cmd"]],
+  ["ruby", ["rb"]],
+  ["swift", ["swift"]],
+  ["dart", ["dart"]],
+  ["lua", ["lua"]],
+  ["r", ["r"]],
+  ["ini", ["toml", "ini"]],
+  ["dockerfile", ["dockerfile"]],
+  ["plaintext", ["txt"]],
+];
+for (const [language, extensions] of LANGUAGE_TABLE) {
+  for (const extension of extensions) LANGUAGE_BY_EXTENSION[extension] = language;
+}
+
+/** The editor language of a document, derived from its name. */
+export function languageOf(name: string): string {
+  const extension = name.slice(name.lastIndexOf(".") + 1).toLowerCase();
+  return Object.hasOwn(LANGUAGE_BY_EXTENSION, extension)
+    ? LANGUAGE_BY_EXTENSION[extension]
+    : "plaintext";
+}
+
+/**
+ * The drafts kept in storage, or null when the workbench starts with the sample document
+ * (key absent, unparsable, not a list, or an empty list).
+ */
+export function readDrafts(raw: string | null): Draft[] | null {
+  const list = parseJsonList(raw);
+  if (list === null || list.length === 0) return null;
+  const drafts: Draft[] = [];
+  for (const entry of list.slice(0, DRAFT_MAX_COUNT)) {
+    if (typeof entry !== "object" || entry === null) continue;
+    const { path, name, value } = entry as Record<string, unknown>;
+    if (typeof name !== "string" || typeof value !== "string") continue;
+    if (value.length >= DRAFT_MAX_LENGTH) continue;
+    drafts.push({ path: typeof path === "string" ? path : null, name, value });
+  }
+  return drafts;
+}
+
+/** Documents created from restored drafts; a draft with a path shows as modified. */
+export function documentsFromDrafts(drafts: Draft[], firstId: number): Document[] {
+  return drafts.map((draft, index) => ({
+    id: firstId + index,
+    path: draft.path,
+    name: draft.name,
+    value: draft.value,
+    savedValue: draft.path === null ? draft.value : "",
+  }));
+}
+
+export function sampleDocument(id: number): Document {
+  return { id, path: null, name: SAMPLE_NAME, value: SAMPLE_TEXT, savedValue: SAMPLE_TEXT };
+}
+
+export function draftsText(tabs: readonly Document[]): string {
+  const drafts: Draft[] = tabs
+    .filter((doc) => doc.value.length < DRAFT_MAX_LENGTH)
+    .slice(0, DRAFT_MAX_COUNT)
+    .map((doc) => ({ path: doc.path, name: doc.name, value: doc.value }));
+  return JSON.stringify(drafts);
+}
+
+/** A JSON list, or null when the text is absent, does not parse or is not a list. */
+export function parseJsonList(raw: string | null): unknown[] | null {
+  if (raw === null) return null;
+  try {
+    const value: unknown = JSON.parse(raw);
+    return Array.isArray(value) ? value : null;
+  } catch {
+    return null;
+  }
+}

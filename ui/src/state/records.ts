@@ -1,0 +1,39 @@
+// Result records of the back-end commands, as the page receives them.
+
+export interface TextFile {
+  path: string;
+  content: string;
+}
+
+export interface TreeNode {
+  name: string;
+  path: string;
+  directory: boolean;
+  children: TreeNode[];
+}
+
+export interface SearchHit {
+  path: string;
+  line: number;
+  preview: string;
+}
+
+export interface InstalledPlugin {
+  id: string;
+  name: string;
+  description: string;
+  language: string;
+  insert_text: string;
+}
+
+export interface InstalledTemplate {
+  id: string;
+  name: string;
+  language: string;
+  content: string;
+}
+
+export interface EditionInfo {
+  edition: string;
+  resources_loaded: boolean;
+}

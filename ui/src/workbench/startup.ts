@@ -1,0 +1,22 @@
+import { localStore } from "../services/storage";
+import { windowTimers } from "../services/timers";
+import { startupEffects } from "../state/effects";
+import { startPersistence } from "../state/persistence";
+import { EFFECTS_KEY } from "../state/storage";
+import { actions, store } from "./app";
+
+let started = false;
+
+/** Work that waits for the workbench's first paint. */
+export function afterFirstPaint(): void {
+  if (started) return;
+  started = true;
+  const root = document.documentElement;
+  const effects = startupEffects(localStore.get(EFFECTS_KEY));
+  for (const [name, value] of Object.entries(effects.attributes)) root.setAttribute(name, value);
+  for (const [name, value] of Object.entries(effects.properties))
+    root.style.setProperty(name, value);
+  void actions.loadDiskExtensions();
+  startPersistence(store, localStore, windowTimers);
+  root.dataset.appReady = "true";
+}
