@@ -1,0 +1,148 @@
+#include "shell/bridge.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "shell/app_url.h"
+
+namespace veltrane::shell {
+namespace {
+
+std::string type_text(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer";
+    case Json::value_t::number_float:
+      return "floating point";
+    case Json::value_t::string:
+      return "string";
+    case Json::value_t::array:
+      return "sequence";
+    default:
+      return "map";
+  }
+}
+
+Error invalid_arg(std::string_view facility, const std::string& key, const Json& value,
+                  const char* expected) {
+  return fail("invalid args `" + key + "` for command `" + std::string(facility) +
+              "`: invalid type: " + type_text(value) + ", expected " + expected);
+}
+
+const Json* member(const Json& args, const std::string& key) {
+  if (!args.is_object()) return nullptr;
+  auto it = args.find(key);
+  return it == args.end() || it->is_null() ? nullptr : &*it;
+}
+
+Result<std::optional<std::string>> optional_string(std::string_view facility, const Json& args,
+                                                   const std::string& key) {
+  const Json* value = member(args, key);
+  if (value == nullptr) return std::optional<std::string>();
+  if (!value->is_string()) return invalid_arg(facility, key, *value, "a string");
+  return std::optional<std::string>(value->get<std::string>());
+}
+
+Result<bool> optional_boolean(std::string_view facility, const Json& args, const std::string& key) {
+  const Json* value = member(args, key);
+  if (value == nullptr) return false;
+  if (!value->is_boolean()) return invalid_arg(facility, key, *value, "a boolean");
+  return value->get<bool>();
+}
+
+}  // namespace
+
+Result<BridgeCall> parse_bridge_message(std::string_view json_text) {
+  Json message = Json::parse(json_text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) {
+    return fail("invalid message: expected an object with `cmd` and `args`");
+  }
+  auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) {
+    return fail("invalid message: `cmd` must be a string");
+  }
+  BridgeCall call{cmd->get<std::string>(), Json::object()};
+  auto args = message.find("args");
+  if (args != message.end() && !args->is_null()) call.args = *args;
+  return call;
+}
+
+bool is_shell_facility(std::string_view name) {
+  return name == kOpenDialog || name == kSaveDialog || name == kOpenUrl;
+}
+
+Result<OpenDialogRequest> parse_open_dialog_args(const Json& args) {
+  OpenDialogRequest request;
+  auto title = optional_string(kOpenDialog, args, "title");
+  if (!title) return std::move(title).take_error();
+  auto multiple = optional_boolean(kOpenDialog, args, "multiple");
+  if (!multiple) return std::move(multiple).take_error();
+  auto directory = optional_boolean(kOpenDialog, args, "directory");
+  if (!directory) return std::move(directory).take_error();
+  request.title = *title;
+  request.multiple = *multiple;
+  request.directory = *directory;
+  return request;
+}
+
+Result<SaveDialogRequest> parse_save_dialog_args(const Json& args) {
+  SaveDialogRequest request;
+  auto title = optional_string(kSaveDialog, args, "title");
+  if (!title) return std::move(title).take_error();
+  auto default_path = optional_string(kSaveDialog, args, "defaultPath");
+  if (!default_path) return std::move(default_path).take_error();
+  request.title = *title;
+  request.default_path = *default_path;
+  return request;
+}
+
+Result<std::string> parse_open_url_args(const Json& args) {
+  const Json* url = member(args, "url");
+  if (url == nullptr) return fail("command " + std::string(kOpenUrl) + " missing required key url");
+  if (!url->is_string()) return invalid_arg(kOpenUrl, "url", *url, "a string");
+  std::string text = url->get<std::string>();
+  if (!is_external_url(text)) {
+    return fail("Not allowed to open URL: " + text +
+                " (only http, https, mailto and tel links are opened)");
+  }
+  return text;
+}
+
+Json open_dialog_reply(const std::vector<std::string>& paths, bool multiple) {
+  if (paths.empty()) return nullptr;
+  if (!multiple) return paths.front();
+  Json list = Json::array();
+  for (const auto& path : paths) list.push_back(path);
+  return list;
+}
+
+std::optional<Result<Json>> take_scripted_dialog_reply(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  Json replies = Json::parse(text.str(), nullptr, false);
+  if (replies.is_discarded() || !replies.is_array() || replies.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return Result<Json>(fail("scripted dialog replies must be a non-empty JSON list"));
+  }
+  Json reply = replies.front();
+  replies.erase(replies.begin());
+  std::error_code ignored;
+  if (replies.empty()) {
+    std::filesystem::remove(file, ignored);
+  } else {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << replies.dump();
+  }
+  return Result<Json>(std::move(reply));
+}
+
+}  // namespace veltrane::shell
