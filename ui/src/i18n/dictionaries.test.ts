@@ -1,0 +1,36 @@
+import { describe, expect, it } from "vitest";
+import { LOCALES } from "../state/preferences";
+import { inlineTexts } from "./inline";
+import { platformTextTable } from "./platform";
+import { welcomeTexts } from "./welcome";
+import { workbenchTexts } from "./workbench";
+
+describe("dictionaries", () => {
+  it("carry every key in all three locales, none of them empty", () => {
+    const keys = Object.keys(workbenchTexts.ru).sort();
+    expect(keys).toHaveLength(45);
+    for (const locale of LOCALES) {
+      expect(Object.keys(workbenchTexts[locale]).sort()).toEqual(keys);
+      for (const key of keys) expect(workbenchTexts[locale][key as "ready"]).not.toBe("");
+      expect(welcomeTexts[locale].tab).not.toBe("");
+      for (const texts of Object.values(inlineTexts)) expect(texts[locale]).not.toBe("");
+    }
+  });
+
+  it("have one platform table of the same shape per platform", () => {
+    const { windows, linux } = platformTextTable;
+    expect(Object.keys(linux).sort()).toEqual(Object.keys(windows).sort());
+    for (const key of ["checkExplanation", "devHint", "fallback"] as const) {
+      expect(Object.keys(linux[key]).sort()).toEqual([...LOCALES].sort());
+      for (const locale of LOCALES) expect(workbenchTexts[locale][key]).toBe(linux[key][locale]);
+    }
+  });
+
+  it("name no Windows path or program in the texts the Linux page shows", () => {
+    for (const locale of LOCALES) {
+      for (const value of Object.values(workbenchTexts[locale])) {
+        expect(value).not.toMatch(/Windows|D:\\|npm\.cmd|EXE/);
+      }
+    }
+  });
+});
