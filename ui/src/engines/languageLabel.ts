@@ -1,5 +1,7 @@
 // Display name of a file's language, taken from its extension.
 
+import { fileExtension } from "./textConventions";
+
 const LANGUAGES: Record<string, string> = {
   py: "Python",
   ts: "TypeScript",
@@ -15,8 +17,7 @@ const LANGUAGES: Record<string, string> = {
   html: "HTML",
 };
 
-/** The extension is the text after the last "." lower-cased; a name without "." is taken whole. */
 export function languageLabel(fileName: string): string {
-  const extension = (fileName.split(".").pop() ?? "").toLowerCase();
+  const extension = fileExtension(fileName);
   return Object.hasOwn(LANGUAGES, extension) ? LANGUAGES[extension] : "текст";
 }

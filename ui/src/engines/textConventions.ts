@@ -27,6 +27,11 @@ export function joinLines(lines: readonly string[]): string {
   return lines.join("\n");
 }
 
+/** The lower-cased text after the last "." of a name; a name without "." is taken whole. */
+export function fileExtension(name: string): string {
+  return (name.split(".").pop() ?? "").toLowerCase();
+}
+
 /** Blank: empty or only white space. */
 export function isBlank(line: string): boolean {
   return line.trim() === "";

@@ -125,7 +125,7 @@ const TRANSFORMS = {
 
 export type TransformId = keyof typeof TRANSFORMS;
 
-/** The 38 tool ids this engine carries out, in catalogue order of the engine. */
+/** The 38 tool ids this engine carries out. */
 export const TRANSFORM_IDS = Object.keys(TRANSFORMS) as TransformId[];
 
 export function isTransformId(id: string): id is TransformId {

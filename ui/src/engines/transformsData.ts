@@ -80,14 +80,22 @@ export function parseCsv(text: string): { ok: true; records: string[][] } | { ok
   let record: string[] = [];
   let field = "";
   let inQuotes = false;
-  const endRecord = () => {
+  // Ordinary characters are copied in runs: `start` is where the current run began.
+  let start = 0;
+  const endField = () => {
     record.push(field);
     field = "";
+  };
+  const endRecord = () => {
+    endField();
     if (record.some((value) => value !== "")) records.push(record);
     record = [];
   };
-  for (let i = 0; i < text.length; i++) {
+  let i = 0;
+  for (; i < text.length; i++) {
     const ch = text[i];
+    if (ch !== '"' && (inQuotes || (ch !== "," && ch !== "\n" && ch !== "\r"))) continue;
+    field += text.slice(start, i);
     if (ch === '"') {
       if (inQuotes && text[i + 1] === '"') {
         field += '"';
@@ -95,19 +103,16 @@ export function parseCsv(text: string): { ok: true; records: string[][] } | { ok
       } else {
         inQuotes = !inQuotes;
       }
-    } else if (inQuotes) {
-      field += ch;
     } else if (ch === ",") {
-      record.push(field);
-      field = "";
-    } else if (ch === "\n" || ch === "\r") {
+      endField();
+    } else {
       if (ch === "\r" && text[i + 1] === "\n") i++;
       endRecord();
-    } else {
-      field += ch;
     }
+    start = i + 1;
   }
   if (inQuotes) return { ok: false };
+  field += text.slice(start);
   endRecord();
   return { ok: true, records };
 }

@@ -26,24 +26,24 @@ const BASE64_VALUES = (() => {
   return values;
 })();
 
+const PAD = "=".charCodeAt(0);
+
 /** Standard Base64 with "=" padding. */
 export function encodeBase64(bytes: Uint8Array): string {
-  const parts: string[] = [];
-  let chunk = "";
+  const codes = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
+  const digit = (value: number) => BASE64_ALPHABET.charCodeAt(value);
+  let out = 0;
   for (let i = 0; i < bytes.length; i += 3) {
+    const rest = bytes.length - i;
     const b0 = bytes[i];
-    const b1 = i + 1 < bytes.length ? bytes[i + 1] : 0;
-    const b2 = i + 2 < bytes.length ? bytes[i + 2] : 0;
-    chunk += BASE64_ALPHABET[b0 >> 2] + BASE64_ALPHABET[((b0 & 3) << 4) | (b1 >> 4)];
-    chunk += i + 1 < bytes.length ? BASE64_ALPHABET[((b1 & 15) << 2) | (b2 >> 6)] : "=";
-    chunk += i + 2 < bytes.length ? BASE64_ALPHABET[b2 & 63] : "=";
-    if (chunk.length >= 8192) {
-      parts.push(chunk);
-      chunk = "";
-    }
+    const b1 = rest > 1 ? bytes[i + 1] : 0;
+    const b2 = rest > 2 ? bytes[i + 2] : 0;
+    codes[out++] = digit(b0 >> 2);
+    codes[out++] = digit(((b0 & 3) << 4) | (b1 >> 4));
+    codes[out++] = rest > 1 ? digit(((b1 & 15) << 2) | (b2 >> 6)) : PAD;
+    codes[out++] = rest > 2 ? digit(b2 & 63) : PAD;
   }
-  parts.push(chunk);
-  return parts.join("");
+  return new TextDecoder().decode(codes);
 }
 
 const BASE64_INVALID = "The string to be decoded is not correctly encoded.";

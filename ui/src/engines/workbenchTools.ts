@@ -4,6 +4,7 @@
 
 import {
   fail,
+  fileExtension,
   isBlank,
   joinLines,
   readJson,
@@ -17,11 +18,6 @@ import {
 /** Removes spaces and tabs before every line end (a CR counts as one). */
 export function trimLines(text: string): string {
   return text.replace(/[ \t]+$/gm, "");
-}
-
-/** The lower-cased text after the last "." of a name; a name without "." is taken whole. */
-export function fileExtension(name: string): string {
-  return (name.split(".").pop() ?? "").toLowerCase();
 }
 
 /** Puts one comment line naming the file at the top, in the comment form of its type. */
