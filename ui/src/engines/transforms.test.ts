@@ -197,14 +197,14 @@ const jsonCases: Case[] = [
 const markdownAndReportCases: Case[] = [
   [
     "markdownToc",
-    "# Title\r\n## Sub Section: Part 1!\r\n####### seven\n#nospace\n### Ёлка и ПАЛКА-2\n```\n# in fence\n```",
+    "# Title\r\n## Sub Section: Step 1!\r\n####### seven\n#nospace\n### Ёлка и ПАЛКА-2\n```\n# in fence\n```",
     2,
     text(
       "- [Title](#title)\n" +
-        "  - [Sub Section: Part 1!](#sub-section-part-1)\n" +
+        "  - [Sub Section: Step 1!](#sub-section-step-1)\n" +
         "    - [Ёлка и ПАЛКА-2](#ёлка-и-палка-2)\n" +
         "- [in fence](#in-fence)\n\n" +
-        "# Title\r\n## Sub Section: Part 1!\r\n####### seven\n#nospace\n### Ёлка и ПАЛКА-2\n```\n# in fence\n```",
+        "# Title\r\n## Sub Section: Step 1!\r\n####### seven\n#nospace\n### Ёлка и ПАЛКА-2\n```\n# in fence\n```",
     ),
   ],
   ["markdownToc", "plain", 2, text("\n\nplain")],
