@@ -1,0 +1,151 @@
+#include "git/git_commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "git/git_test_support.h"
+#include "workspace/project_root.h"
+
+namespace veltrane {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakeGit;
+using ::testing::StartsWith;
+using testing::TestFolder;
+using testing::TestRepository;
+
+struct Reply {
+  std::string out;
+  std::string err;
+  int code;
+};
+
+Reply invoke(const std::string& command, const Json& args,
+             std::vector<std::pair<std::string, std::string>> environment = {}) {
+  ChildSpec spec;
+  spec.program = VELTRANE_EXECUTABLE;
+  spec.arguments = {"--invoke", command, args.dump()};
+  spec.environment = std::move(environment);
+  auto output = run_child(spec);
+  EXPECT_TRUE(output.ok()) << (output ? "" : output.error());
+  if (!output) return {};
+  return {output->stdout_bytes, output->stderr_bytes, output->exit_code.value_or(-1)};
+}
+
+TEST(GitCommands, AreTableEntriesOnTheWorkspaceLane) {
+  CommandTable table;
+  register_git_commands(table);
+  EXPECT_THAT(table.names(), ElementsAre("git_overview", "git_diff", "git_stage", "git_commit"));
+  for (const auto& name : table.names()) EXPECT_EQ(table.find(name)->lane, Lane::kWorkspace);
+}
+
+TEST(GitCommands, AnswerThroughInvoke) {
+  TestRepository repo;
+  repo.write("a.txt", "a\n");
+  const std::string root = repo.str();
+  struct Step {
+    std::string command;
+    Json args;
+    std::string out;
+    std::string err;
+  };
+  const Step steps[] = {
+      {"git_overview",
+       {{"root", root}},
+       R"({"branch":"main","files":[{"status":"??","path":"a.txt","staged":false}],"log":[]})"
+       "\n",
+       ""},
+      {"git_diff",
+       {{"root", root}, {"path", "a.txt"}, {"staged", false}},
+       "\"Нет отличий. Для новых файлов сначала добавь их в индекс Git.\"\n",
+       ""},
+      {"git_stage", {{"root", root}, {"path", "   "}, {"stage", true}}, "", "Некорректный путь\n"},
+      {"git_stage", {{"root", root}, {"path", "a.txt"}, {"stage", true}}, "null\n", ""},
+      {"git_commit",
+       {{"root", root}, {"message", "a\nb"}},
+       "",
+       "Сообщение коммита должно быть от 1 до 180 символов\n"},
+  };
+  for (const auto& s : steps) {
+    Reply reply = invoke(s.command, s.args);
+    EXPECT_EQ(reply.out, s.out) << s.command;
+    EXPECT_EQ(reply.err, s.err) << s.command;
+    EXPECT_EQ(reply.code, s.err.empty() ? 0 : 1) << s.command;
+  }
+  Reply commit = invoke("git_commit", {{"root", root}, {"message", " first "}});
+  EXPECT_THAT(commit.out, StartsWith("\"[main (root-commit) "));
+  repo.write("a.txt", "b\n");
+  Reply diff = invoke("git_diff", {{"root", root}, {"path", nullptr}, {"staged", false}});
+  EXPECT_THAT(diff.out, StartsWith("\"diff --git a/a.txt b/a.txt\\n"));
+}
+
+TEST(GitCommands, HandGitTheirArgumentListsWithoutPrompting) {
+  // The stand-in records each call with the prompt switch it saw; it answers the work-tree check.
+  FakeGit fake(
+      "printf '%s %s\\n' \"$GIT_TERMINAL_PROMPT\" \"$*\" >> \"${0%/*}/calls\"\n"
+      "if [ \"$3\" = rev-parse ]; then echo true; fi");
+  TestFolder project;
+  const std::string root = project.str();
+  const std::string r = check_project_root(root).value();
+  const std::string check = "0 -C " + r + " rev-parse --is-inside-work-tree";
+  struct Case {
+    std::string command;
+    Json args;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"git_overview",
+       {{"root", root}},
+       {check, "0 -C " + r + " branch --show-current", "0 -C " + r + " status --porcelain=v1 -uall",
+        "0 -C " + r + " log -8 --date=short --pretty=format:%h  %ad  %s"}},
+      {"git_diff",
+       {{"root", root}, {"staged", false}},
+       {check, "0 -C " + r + " diff --no-ext-diff --no-color"}},
+      {"git_diff",
+       {{"root", root}, {"path", " -p x"}, {"staged", true}},
+       {check, "0 -C " + r + " diff --no-ext-diff --no-color --cached --  -p x"}},
+      {"git_stage",
+       {{"root", root}, {"path", "-f "}, {"stage", true}},
+       {check, "0 -C " + r + " add -- -f "}},
+      {"git_stage",
+       {{"root", root}, {"path", "-f"}, {"stage", false}},
+       {check, "0 -C " + r + " restore --staged -- -f"}},
+      {"git_commit",
+       {{"root", root}, {"message", "\n  --amend  \n"}},
+       {check, "0 -C " + r + " commit -m --amend"}},
+  };
+  for (const auto& c : cases) {
+    Reply reply =
+        invoke(c.command, c.args, {{"PATH", fake.search_path()}, {"GIT_TERMINAL_PROMPT", "1"}});
+    EXPECT_EQ(reply.code, 0) << c.command << ": " << reply.err;
+    std::string calls = testing::read_bytes(fake.folder().path() / "calls");
+    std::filesystem::remove(fake.folder().path() / "calls");
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; start < calls.size(); start = end + 1) {
+      end = calls.find('\n', start);
+      lines.push_back(calls.substr(start, end - start));
+    }
+    EXPECT_EQ(lines, c.calls) << c.command;
+  }
+}
+
+TEST(GitCommands, FailWithoutGit) {
+  TestRepository repo;
+  TestFolder empty;
+  const std::string root = repo.str();
+  const std::pair<std::string, Json> calls[] = {
+      {"git_overview", {{"root", root}}},
+      {"git_diff", {{"root", root}, {"staged", true}}},
+      {"git_stage", {{"root", root}, {"path", "a"}, {"stage", true}}},
+      {"git_commit", {{"root", root}, {"message", "m"}}},
+  };
+  for (const auto& [command, args] : calls) {
+    Reply reply = invoke(command, args, {{"PATH", empty.str()}});
+    EXPECT_EQ(reply.err, "Git не найден: No such file or directory (os error 2)\n") << command;
+    EXPECT_EQ(reply.code, 1) << command;
+  }
+}
+
+}  // namespace
+}  // namespace veltrane
