@@ -152,7 +152,12 @@ export function fakeBrowserEnv() {
   fs.mkdirSync(config, { recursive: true });
   const script = path.join(home, "fake-browser.sh");
   fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
-  const types = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "x-scheme-handler/tel"];
+  const types = [
+    "x-scheme-handler/http",
+    "x-scheme-handler/https",
+    "x-scheme-handler/mailto",
+    "x-scheme-handler/tel",
+  ];
   fs.writeFileSync(
     path.join(data, "applications", "veltrane-fake-browser.desktop"),
     [
@@ -200,7 +205,9 @@ async function request(base, method, route, body) {
   const reply = text ? JSON.parse(text) : {};
   if (!response.ok) {
     const value = reply.value ?? {};
-    throw new WebDriverError(`${method} ${route}: ${value.error ?? response.status}: ${value.message ?? text}`);
+    throw new WebDriverError(
+      `${method} ${route}: ${value.error ?? response.status}: ${value.message ?? text}`,
+    );
   }
   return reply.value;
 }
@@ -309,28 +316,44 @@ export class App {
     await this.send("DELETE", "/actions");
   }
 
-  // Turns the mouse wheel over an element with the given modifier keys held.
-  async wheel(selector, deltaY, modifiers = []) {
-    const id = await this.find(selector);
-    const origin = { [ELEMENT]: id };
-    const keyDown = modifiers.map((value) => ({ type: "keyDown", value }));
-    const keyUp = modifiers.map((value) => ({ type: "keyUp", value }));
-    const pause = { type: "pause", duration: 0 };
-    await this.send("POST", "/actions", {
-      actions: [
-        { type: "key", id: "keyboard", actions: [...keyDown, pause, ...keyUp] },
-        {
-          type: "wheel",
-          id: "wheel",
-          actions: [
-            ...keyDown.map(() => pause),
-            { type: "scroll", x: 0, y: 0, deltaX: 0, deltaY, origin },
-            ...keyUp.map(() => pause),
-          ],
-        },
-      ],
-    });
+  // Types text into whatever has the keyboard focus, one key at a time.
+  async typeKeys(text) {
+    const actions = [...text].flatMap((value) => [
+      { type: "keyDown", value },
+      { type: "keyUp", value },
+    ]);
+    await this.send("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
     await this.send("DELETE", "/actions");
+  }
+
+  // Turns the mouse wheel over an element. WebKitWebDriver's wheel input ignores held modifier
+  // keys, so a wheel with modifiers is dispatched as a WheelEvent at the element's centre.
+  async wheel(selector, deltaY, { ctrlKey = false } = {}) {
+    if (!ctrlKey) {
+      const id = await this.find(selector);
+      const origin = { [ELEMENT]: id };
+      await this.send("POST", "/actions", {
+        actions: [
+          {
+            type: "wheel",
+            id: "wheel",
+            actions: [{ type: "scroll", x: 0, y: 0, deltaX: 0, deltaY, origin }],
+          },
+        ],
+      });
+      await this.send("DELETE", "/actions");
+      return;
+    }
+    await this.execute(
+      `const [selector, deltaY] = arguments;
+       const box = document.querySelector(selector).getBoundingClientRect();
+       const x = box.left + box.width / 2, y = box.top + box.height / 2;
+       const target = document.elementFromPoint(x, y);
+       target.dispatchEvent(new WheelEvent("wheel", { deltaY, ctrlKey: true, clientX: x, clientY: y,
+                                                       bubbles: true, cancelable: true, composed: true }));`,
+      selector,
+      deltaY,
+    );
   }
 
   async windowRect() {

@@ -34,7 +34,9 @@ describe("the window", () => {
         element.style.setProperty("background", "transparent", "important");
       }
       document.body.style.setProperty("visibility", "hidden", "important");`);
-    await app.execute("return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))");
+    await app.execute(
+      "return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))",
+    );
     const image = decodePng(await app.screenshot("background"));
     for (const [x, y] of [
       [10, 10],
@@ -68,6 +70,7 @@ describe("the window", () => {
     const assets = responses.filter((r) => r.url.includes("/assets/"));
     assert.ok(assets.some((r) => r.type === "text/javascript; charset=utf-8"));
     assert.ok(assets.some((r) => r.type === "text/css; charset=utf-8"));
-    for (const asset of assets.filter((r) => !r.url.includes("missing"))) assert.equal(asset.status, 200, asset.url);
+    for (const asset of assets.filter((r) => !r.url.includes("missing")))
+      assert.equal(asset.status, 200, asset.url);
   });
 });
