@@ -1,0 +1,166 @@
+#include "auth/oauth_listener.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "app/all_commands.h"
+#include "auth/oauth_request.h"
+#include "base/child_process.h"
+#include "commands/dispatcher.h"
+
+namespace veltrane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A TCP connection to the listener's port; -1 with errno set when refused.
+int connect_to_listener() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kOAuthPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// Everything the peer sends until it closes the connection.
+std::string read_to_end(int fd) {
+  std::string data;
+  char chunk[4096];
+  for (;;) {
+    pollfd entry{fd, POLLIN, 0};
+    if (::poll(&entry, 1, 20000) <= 0) return data + "<no close within 20 s>";
+    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return data;
+    data.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+// Sends a request like a browser and returns the whole response.
+std::string browse(const std::string& target) {
+  int fd = connect_to_listener();
+  if (fd < 0) return "<refused>";
+  std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:47839\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string response = read_to_end(fd);
+  ::close(fd);
+  return response;
+}
+
+bool port_refuses() {
+  int fd = connect_to_listener();
+  if (fd >= 0) ::close(fd);
+  return fd < 0 && errno == ECONNREFUSED;
+}
+
+const std::string kDone = callback_response(true);
+const std::string kRefusal = callback_response(false);
+const std::string kBusy = "OAuth callback port 47839 is busy: Address already in use (os error 98)";
+
+// The listener's port is fixed, so every case that binds it lives in this one test and runs in
+// order.
+TEST(OAuthListener, CatchesTheCodeOnTheFixedPort) {
+  const OAuthListenerOptions quick{30s, 150ms, 300ms};
+  Dispatcher dispatcher(build_command_table(), AppContext{});
+
+  // A favicon request, a path without "?" and a silent client do not end the listener.
+  ASSERT_EQ(oauth_start(quick).value(), "http://127.0.0.1:47839/callback");
+  {
+    auto second = oauth_start(quick);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error(), kBusy);
+    auto by_command = dispatcher.call("oauth_start", Json::object());
+    ASSERT_FALSE(by_command.ok());
+    EXPECT_EQ(by_command.error(), kBusy);
+  }
+  int silent = connect_to_listener();
+  ASSERT_GE(silent, 0);
+  EXPECT_EQ(read_to_end(silent), "");  // closed after the read time-out, without a response
+  ::close(silent);
+  EXPECT_EQ(browse("/favicon.ico"), kRefusal);
+  EXPECT_EQ(browse("/callback"), kRefusal);
+  EXPECT_EQ(browse("/other?code=abc"), kRefusal);
+  EXPECT_EQ(oauth_poll(), std::nullopt);
+  EXPECT_EQ(browse("/callback?state=s&code=4%2F0Ab-_.~Z9&code=later"), kDone);
+  EXPECT_TRUE(port_refuses());  // the callback closed the listener
+  EXPECT_EQ(dispatcher.call("oauth_poll", Json::object()).value(), Json("4%2F0Ab-_.~Z9"));
+  EXPECT_EQ(dispatcher.call("oauth_poll", Json::object()).value(), Json(nullptr));
+
+  // Each callback ends its listener; the next start finds the port free again.
+  struct Case {
+    std::string target;
+    std::optional<std::string> stored;
+  };
+  const Case cases[] = {
+      {"/callback?code=" + std::string(2047, 'c'), std::string(2047, 'c')},
+      {"/callback?code=" + std::string(2048, 'c'), std::nullopt},
+      {"/callback?code=a+b", std::nullopt},
+      {"/callback?code=a=b", std::nullopt},
+      {"/callback?code=", ""},
+      {"/callback?error=access_denied", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(oauth_start(quick).ok()) << c.target.substr(0, 40);
+    EXPECT_EQ(browse(c.target), kDone) << c.target.substr(0, 40);
+    EXPECT_TRUE(port_refuses()) << c.target.substr(0, 40);
+    EXPECT_EQ(oauth_poll(), c.stored) << c.target.substr(0, 40);
+    EXPECT_EQ(oauth_poll(), std::nullopt) << c.target.substr(0, 40);
+  }
+
+  // A new start clears a code nobody took; a start that fails does not.
+  ASSERT_TRUE(oauth_start(quick).ok());
+  EXPECT_EQ(browse("/callback?code=first"), kDone);
+  ASSERT_EQ(dispatcher.call("oauth_start", Json::object()).value(), Json(kOAuthRedirectAddress));
+  EXPECT_EQ(oauth_poll(), std::nullopt);
+  EXPECT_EQ(browse("/callback?code=second"), kDone);
+  {
+    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kOAuthPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    EXPECT_EQ(oauth_start(quick).error(), kBusy);
+    ::close(holder);
+  }
+  EXPECT_EQ(oauth_poll(), "second");
+
+  // Nobody calls back: the listener gives the port up at its deadline.
+  ASSERT_TRUE(oauth_start({300ms, 50ms, 300ms}).ok());
+  for (int i = 0; i < 200 && !port_refuses(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(port_refuses());
+  EXPECT_EQ(oauth_poll(), std::nullopt);
+
+  // Another process answers through --invoke with a slot of its own.
+  for (const char* command : {"oauth_poll", "oauth_start"}) {
+    ChildSpec spec;
+    spec.program = VELTRANE_EXECUTABLE;
+    spec.arguments = {"--invoke", command};
+    auto run = run_child(spec);
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run->stdout_bytes, std::string(command) == "oauth_poll"
+                                     ? "null\n"
+                                     : "\"http://127.0.0.1:47839/callback\"\n");
+    EXPECT_EQ(run->exit_code, 0);
+  }
+}
+
+}  // namespace
+}  // namespace veltrane
