@@ -1,0 +1,171 @@
+#include "workspace/project_entry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/test_folder.h"
+#include "workspace/text_file.h"
+#include "workspace/workspace_test_support.h"
+
+namespace veltrane {
+namespace {
+
+using testing::TestFolder;
+
+constexpr const char* kInvalid = "Недопустимое имя файла или папки";
+constexpr const char* kExists = "Файл или папка уже существуют";
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string s;
+  for (std::size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// Every path under `folder`, relative to it.
+std::vector<std::string> contents(const std::filesystem::path& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    paths.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+TEST(CreateProjectEntry, AppliesTheNameRule) {
+  struct Case {
+    std::string name;
+    std::string created;  // empty: refused as invalid
+  };
+  const Case cases[] = {
+      {"  main.py  ", "main.py"},
+      {"\u3000notes.md\u00a0", "notes.md"},
+      {repeat("a", 128), repeat("a", 128)},
+      {repeat("a", 129), ""},
+      {repeat("ж", 64), repeat("ж", 64)},
+      {repeat("ж", 65), ""},
+      {".", ""},
+      {"..", ""},
+      {"...", ""},
+      {".env", ".env"},
+      {"notes.", ""},
+      {"my notes", "my notes"},
+      {"a/b", ""},
+      {"a\\b", ""},
+      {"what?", ""},
+      {"x:y", ""},
+      {"a*b", ""},
+      {"say\"hi\"", ""},
+      {"<tag>", ""},
+      {"pipe|line", ""},
+      {"tab\there", ""},
+      {std::string("nul\0byte", 8), ""},
+      {"del\x7f", ""},
+      {"c1\xc2\x85x", ""},
+      {"c1\xc2\xa0x", "c1\xc2\xa0x"},
+      {"   ", ""},
+      {"", ""},
+      {"../evil", ""},
+  };
+  for (bool directory : {false, true}) {
+    for (const auto& c : cases) {
+      TestFolder parent;
+      std::string root = parent.make_folder("root");
+      auto created = create_project_entry(root, c.name, directory);
+      if (c.created.empty()) {
+        ASSERT_FALSE(created.ok()) << c.name;
+        EXPECT_EQ(created.error(), kInvalid) << c.name;
+        EXPECT_EQ(contents(parent.path()), std::vector<std::string>{"root"}) << c.name;
+        continue;
+      }
+      ASSERT_TRUE(created.ok()) << c.name << ": " << created.error();
+      std::string expected = std::filesystem::canonical(root).string() + "/" + c.created;
+      EXPECT_EQ(*created, expected);
+      EXPECT_EQ(std::filesystem::is_directory(expected), directory) << c.name;
+      EXPECT_EQ(contents(parent.path()), (std::vector<std::string>{"root", "root/" + c.created}));
+    }
+  }
+}
+
+TEST(CreateProjectEntry, CreatesAnEmptyFileOrFolder) {
+  TestFolder dir;
+  auto file = create_project_entry(dir.str(), "main.py", false);
+  ASSERT_TRUE(file.ok());
+  auto opened = read_text_file(*file);
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(opened->content, "");
+  EXPECT_EQ(std::filesystem::file_size(*file), 0u);
+
+  auto folder = create_project_entry(dir.str(), "src", true);
+  ASSERT_TRUE(folder.ok());
+  EXPECT_TRUE(std::filesystem::is_empty(*folder));
+}
+
+TEST(CreateProjectEntry, RefusesWhateverExistsAndNeverLeavesTheRoot) {
+  TestFolder outside;
+  TestFolder dir;
+  dir.write("src", "file content");
+  dir.make_folder("lib");
+  std::filesystem::create_symlink(dir.path() / "src", dir.path() / "to-file");
+  // A dangling link must not make anything appear where it points.
+  std::filesystem::create_symlink(outside.path() / "planted", dir.path() / "dangling");
+  struct Case {
+    std::string name;
+    bool directory;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"src", false, kExists},
+      {"src", true, kExists},
+      {"lib", true, kExists},
+      {"lib", false, kExists},
+      {"to-file", false, kExists},
+      {"dangling", false, "File exists (os error 17)"},
+      {"dangling", true, "File exists (os error 17)"},
+  };
+  for (const auto& c : cases) {
+    auto created = create_project_entry(dir.str(), c.name, c.directory);
+    ASSERT_FALSE(created.ok()) << c.name;
+    EXPECT_EQ(created.error(), c.error) << c.name << " " << c.directory;
+  }
+  EXPECT_EQ(testing::read_bytes(dir.path() / "src"), "file content");
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  EXPECT_EQ(contents(dir.path()), (std::vector<std::string>{"dangling", "lib", "src", "to-file"}));
+}
+
+TEST(CreateProjectEntry, RootIsCheckedFirstAndSystemRefusalsComeAlone) {
+  TestFolder dir;
+  struct Case {
+    std::string root;
+    std::string name;
+    std::string error;
+  };
+  const Case cases[] = {
+      {dir.str("missing"), "a/b", "Cannot open folder: No such file or directory (os error 2)"},
+      {dir.write("file.txt", ""), "..", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    auto created = create_project_entry(c.root, c.name, false);
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error(), c.error);
+  }
+
+  ::chmod(dir.str().c_str(), 0755);
+  std::string frozen = dir.make_folder("frozen");
+  ::chmod(frozen.c_str(), 0555);
+  std::string reply = testing::in_child(
+      [&] {
+        auto file = create_project_entry(frozen, "new.txt", false);
+        auto folder = create_project_entry(frozen, "new", true);
+        return (file.ok() ? *file : file.error()) + "|" + (folder.ok() ? *folder : folder.error());
+      },
+      /*unprivileged=*/true);
+  EXPECT_EQ(reply, "Permission denied (os error 13)|Permission denied (os error 13)");
+  EXPECT_TRUE(std::filesystem::is_empty(frozen));
+}
+
+}  // namespace
+}  // namespace veltrane
