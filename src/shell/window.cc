@@ -321,7 +321,7 @@ WebKitWebView* create_view(Window* self, WebKitWebContext* web_context) {
                    self);
   std::string script(shell::link_opener_script());
   WebKitUserScript* link_opener =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, link_opener);
   webkit_user_script_unref(link_opener);
