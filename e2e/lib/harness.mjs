@@ -98,9 +98,17 @@ for (const signal of ["SIGINT", "SIGTERM"]) {
   });
 }
 
+// Temporary folders are removed when the process ends (kept with VELTRANE_E2E_KEEP=1).
+const temporary = [];
 export function makeTempDir(prefix = "veltrane-e2e-") {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  temporary.push(folder);
+  return folder;
 }
+process.on("exit", () => {
+  if (process.env.VELTRANE_E2E_KEEP === "1") return;
+  for (const folder of temporary) fs.rmSync(folder, { recursive: true, force: true });
+});
 
 // ---- display ---------------------------------------------------------------------------------
 
