@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +25,61 @@ namespace {
 const char* find_bytes(std::string_view haystack, std::string_view needle) {
   return static_cast<const char*>(
       ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()));
+}
+
+inline unsigned char ascii_lower(unsigned char c) {
+  return static_cast<unsigned char>(c + ((static_cast<unsigned>(c - 'A') < 26u) ? 32 : 0));
+}
+
+// Compares ASCII text with a lower-case ASCII needle, ignoring the case of letters.
+bool equals_folded(const char* text, const char* needle, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (ascii_lower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(needle[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Offset of the first occurrence of a lower-case ASCII needle in ASCII text at or after `from`,
+// letters compared case-insensitively; npos when there is none. Sixteen positions are tested at
+// a time against the needle's first and last bytes before a candidate is compared in full.
+std::size_t find_folded(std::string_view text, std::string_view needle, std::size_t from) {
+  const std::size_t length = needle.size();
+  if (length == 0 || text.size() < length || from > text.size() - length) {
+    return std::string_view::npos;
+  }
+  const char* data = text.data();
+  const std::size_t last_start = text.size() - length;  // the last position a match can start
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const auto first = static_cast<unsigned char>(needle[0]);
+  const auto last = static_cast<unsigned char>(needle[length - 1]);
+  auto fold_bit = [](unsigned char c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0);
+  };
+  const __m128i want_first = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i want_last = _mm_set1_epi8(static_cast<char>(last));
+  const __m128i fold_first = _mm_set1_epi8(fold_bit(first));
+  const __m128i fold_last = _mm_set1_epi8(fold_bit(last));
+  while (i + 16 <= last_start + 1) {
+    __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + length - 1));
+    __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, fold_first), want_first),
+                                _mm_cmpeq_epi8(_mm_or_si128(tail, fold_last), want_last));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    while (bits != 0) {
+      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
+      if (equals_folded(data + at + 1, needle.data() + 1, length - 1)) return at;
+      bits &= bits - 1;
+    }
+    i += 16;
+  }
+#endif
+  for (; i <= last_start; ++i) {
+    if (equals_folded(data + i, needle.data(), length)) return i;
+  }
+  return std::string_view::npos;
 }
 
 class Searcher {
@@ -101,20 +160,16 @@ class Searcher {
     search_lines(text, folder, name);
   }
 
-  // Whole-text search of an ASCII file: lower-case it once and look for the needle; a candidate
-  // counts when it lies within one line's content.
+  // Whole-text search of an ASCII file; a candidate counts when it lies within one line's
+  // content.
   void search_ascii_text(std::string_view text, const std::string& folder, std::string_view name) {
-    if (lowered_.size() < text.size()) lowered_.resize(std::max(text.size(), lowered_.size() * 2));
-    LowerCaser::lower_ascii(text, lowered_.data());
-    std::string_view lower(lowered_.data(), text.size());
     const char* base = text.data();
     std::size_t line = 1;
     std::size_t counted = 0;  // line feeds before this offset are counted in `line`
     std::size_t pos = 0;
     while (pos < text.size()) {
-      const char* found = find_bytes(lower.substr(pos), needle_);
-      if (found == nullptr) return;
-      std::size_t at = static_cast<std::size_t>(found - lower.data());
+      std::size_t at = find_folded(text, needle_, pos);
+      if (at == std::string_view::npos) return;
       line += static_cast<std::size_t>(std::count(base + counted, base + at, '\n'));
       counted = at;
       const void* before = at == 0 ? nullptr : ::memrchr(base, '\n', at);
@@ -153,10 +208,7 @@ class Searcher {
 
   bool line_matches(std::string_view content) {
     if (is_ascii(content)) {
-      if (!needle_ascii_ || content.size() < needle_.size()) return false;
-      if (lowered_.size() < content.size()) lowered_.resize(content.size());
-      LowerCaser::lower_ascii(content, lowered_.data());
-      return find_bytes(std::string_view(lowered_.data(), content.size()), needle_) != nullptr;
+      return needle_ascii_ && find_folded(content, needle_, 0) != std::string_view::npos;
     }
     lower_.lower(content, unicode_line_);
     return find_bytes(unicode_line_, needle_) != nullptr;
@@ -178,7 +230,6 @@ class Searcher {
   std::size_t files_ = 0;
   std::string buffer_;
   std::size_t length_ = 0;
-  std::string lowered_;
   std::string unicode_line_;
   std::string file_path_;
 };
