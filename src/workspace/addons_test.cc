@@ -137,7 +137,9 @@ TEST(ListInstalledPlugins, ReadsTheThreeFoldersWithTheirLimits) {
   EXPECT_EQ(sorted(5, 8), (std::vector<std::string>{"linked", "size65536", "text20000"}));
   EXPECT_EQ(found[8], "user");
   for (const auto& plugin : plugins) {
-    if (plugin.id == "fmt") EXPECT_EQ(plugin.name, "From plugins");
+    if (plugin.id == "fmt") {
+      EXPECT_EQ(plugin.name, "From plugins");
+    }
   }
 
   EXPECT_TRUE(list_installed_plugins(std::nullopt, data).empty())
