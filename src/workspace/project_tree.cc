@@ -14,9 +14,11 @@ namespace {
 
 struct Listed {
   std::string raw_name;  // as the system gave it, to open the entry
-  std::string name;      // valid UTF-8
-  std::string key;       // lower-case name, compared by bytes (code points)
+  std::string name;      // the shown name when raw_name is not valid UTF-8, else empty
+  std::string key;       // lower-case shown name, compared by bytes (code points)
   EntryKind kind;
+
+  const std::string& shown() const { return name.empty() ? raw_name : name; }
 };
 
 class TreeBuilder {
@@ -25,13 +27,16 @@ class TreeBuilder {
     std::vector<TreeNode> nodes;
     if (depth == kTreeDepth || budget_ == 0 || !folder.is_open()) return nodes;
 
+    // Links and ignored names are never shown: they are left out before sorting, which keeps
+    // the order of the others.
     std::vector<Listed> entries;
     std::string_view raw;
     EntryKind kind;
     while (folder.next(raw, kind)) {
+      if (kind == EntryKind::kLink || is_ignored_name(raw)) continue;
       Listed entry{std::string(raw), {}, {}, kind};
-      entry.name = utf8::is_valid(raw) ? entry.raw_name : utf8::lossy(raw);
-      lower_.lower(entry.name, entry.key);
+      if (!utf8::is_valid(raw)) entry.name = utf8::lossy(raw);
+      lower_.lower(entry.shown(), entry.key);
       entries.push_back(std::move(entry));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Listed& a, const Listed& b) {
@@ -41,19 +46,18 @@ class TreeBuilder {
       return a.key < b.key;
     });
 
+    nodes.reserve(std::min(entries.size(), budget_));
     for (Listed& entry : entries) {
       if (budget_ == 0) break;
-      if (entry.kind == EntryKind::kLink) continue;
-      if (is_ignored_name(entry.name)) continue;
       --budget_;
       TreeNode node;
-      node.path = join_path(path, entry.name);
+      node.path = join_path(path, entry.shown());
       node.directory = entry.kind == EntryKind::kFolder;
       if (node.directory) {
         FolderListing child = FolderListing::open_child(folder, entry.raw_name.c_str());
         node.children = list_level(child, node.path, depth + 1);
       }
-      node.name = std::move(entry.name);
+      node.name = entry.name.empty() ? std::move(entry.raw_name) : std::move(entry.name);
       nodes.push_back(std::move(node));
     }
     return nodes;
@@ -68,6 +72,7 @@ class TreeBuilder {
 
 Json to_json(const TreeNode& node) {
   Json json = Json::object();
+  json.get_ref<Json::object_t&>().reserve(4);
   json["name"] = node.name;
   json["path"] = node.path;
   json["directory"] = node.directory;
