@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     Result<Json> reply = dispatcher.call(argv[2], args);
     std::string text = reply.ok() ? reply->dump() : reply.error();
     times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
     bytes = text.size();
   }
   std::sort(times.begin(), times.end());

@@ -132,19 +132,17 @@ class Searcher {
               static_cast<std::uint64_t>(st.st_size) <= kSearchFileSize;
     length_ = 0;
     if (ok) {
-      std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
-      if (buffer_.size() < want) buffer_.resize(std::max(want, buffer_.size() * 2));
-      for (;;) {
-        if (length_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-        ssize_t n = ::read(fd, buffer_.data() + length_, buffer_.size() - length_);
+      // One byte past the limit is room enough to see that a file grew beyond it meanwhile.
+      constexpr std::size_t kRoom = static_cast<std::size_t>(kSearchFileSize) + 1;
+      if (buffer_.size() < kRoom) buffer_.resize(kRoom);
+      while (length_ < kRoom) {
+        ssize_t n = ::read(fd, buffer_.data() + length_, kRoom - length_);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          ok = false;
-          break;
-        }
-        if (n == 0) break;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
         length_ += static_cast<std::size_t>(n);
       }
+      if (length_ > kSearchFileSize) ok = false;
     }
     ::close(fd);
     return ok;
