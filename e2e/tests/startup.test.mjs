@@ -40,6 +40,9 @@ describe("start-up failures", () => {
     const executable = path.join(program, "veltrane-studio");
     fs.copyFileSync(binary, executable);
     fs.chmodSync(executable, 0o755);
+    // The window module lies beside the executable.
+    const windowModule = "veltrane-window.so";
+    fs.copyFileSync(path.join(path.dirname(binary), windowModule), path.join(program, windowModule));
     fs.mkdirSync(path.join(program, "resources"));
     fs.writeFileSync(path.join(program, "resources", "install-mode.json"), "{}");
     const dataDir = makeTempDir();

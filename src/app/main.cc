@@ -8,7 +8,7 @@
 #include "app/data_folder.h"
 #include "app/headless.h"
 #include "app/install_mode.h"
-#include "shell/window.h"
+#include "app/window_loader.h"
 
 int main(int argc, char** argv) {
   using namespace veltrane;
@@ -46,5 +46,5 @@ int main(int argc, char** argv) {
     Dispatcher dispatcher(build_command_table(), context);
     return run_headless(dispatcher, options->command, options->arguments);
   }
-  return run_window(*options, context);
+  return load_and_run_window(*options, context);
 }
