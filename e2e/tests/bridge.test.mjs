@@ -62,7 +62,7 @@ describe("the invoke channel", () => {
     assert.deepEqual(await app.invoke("shell:open_dialog", { multiple: "yes" }), {
       ok: false,
       error:
-        "invalid args `multiple` for command `shell:open_dialog`: invalid type: string, expected a boolean",
+        "invalid args `multiple` for command `shell:open_dialog`: invalid type: string \"yes\", expected a boolean",
     });
   });
 });

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/config.h"
+#include "base/file_io.h"
 #include "base/system_error.h"
 
 namespace veltrane {
@@ -28,19 +29,6 @@ int create_folders(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return EEXIST;
   return 0;
-}
-
-Status write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(last_system_error_text());
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return ok_status();
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace veltrane {
 
 // JSON values keep their members in insertion order: records are written in their defined order.
 using Json = nlohmann::ordered_json;
+
+// The decoder's description of a value of the wrong type, e.g. "invalid type: integer `5`" or
+// "invalid type: string \"x\"", followed by the caller's ", expected …".
+std::string unexpected_json_text(const Json& value);
 
 }  // namespace veltrane

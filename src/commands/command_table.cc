@@ -5,34 +5,10 @@
 namespace veltrane {
 namespace {
 
-// The decoder's description of an unexpected value, e.g. "invalid type: integer `5`".
-std::string unexpected_text(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "invalid type: null";
-    case Json::value_t::boolean:
-      return std::string("invalid type: boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "invalid type: integer `" + value.dump() + "`";
-    case Json::value_t::number_float: {
-      std::string number = value.dump();
-      if (number.find_first_of(".eE") == std::string::npos) number += ".0";
-      return "invalid type: floating point `" + number + "`";
-    }
-    case Json::value_t::string:
-      return "invalid type: string " + value.dump();
-    case Json::value_t::array:
-      return "invalid type: sequence";
-    default:
-      return "invalid type: map";
-  }
-}
-
 Error invalid_args(const CommandSpec& spec, const std::string& key, const Json& value,
                    const char* expected) {
   return fail("invalid args `" + key + "` for command `" + spec.name +
-              "`: " + unexpected_text(value) + ", expected " + expected);
+              "`: " + unexpected_json_text(value) + ", expected " + expected);
 }
 
 }  // namespace

@@ -9,30 +9,10 @@
 namespace veltrane::shell {
 namespace {
 
-std::string type_text(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer";
-    case Json::value_t::number_float:
-      return "floating point";
-    case Json::value_t::string:
-      return "string";
-    case Json::value_t::array:
-      return "sequence";
-    default:
-      return "map";
-  }
-}
-
 Error invalid_arg(std::string_view facility, const std::string& key, const Json& value,
                   const char* expected) {
   return fail("invalid args `" + key + "` for command `" + std::string(facility) +
-              "`: invalid type: " + type_text(value) + ", expected " + expected);
+              "`: " + unexpected_json_text(value) + ", expected " + expected);
 }
 
 const Json* member(const Json& args, const std::string& key) {

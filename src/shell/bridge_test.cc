@@ -56,14 +56,16 @@ TEST(Bridge, DialogArguments) {
 
   auto bad_flag = parse_open_dialog_args(Json::parse(R"({"directory":"yes"})"));
   ASSERT_FALSE(bad_flag.ok());
-  EXPECT_EQ(bad_flag.error(),
-            "invalid args `directory` for command `shell:open_dialog`: invalid type: string, "
-            "expected a boolean");
+  EXPECT_EQ(
+      bad_flag.error(),
+      "invalid args `directory` for command `shell:open_dialog`: invalid type: string \"yes\", "
+      "expected a boolean");
   auto bad_path = parse_save_dialog_args(Json::parse(R"({"defaultPath":1})"));
   ASSERT_FALSE(bad_path.ok());
-  EXPECT_EQ(bad_path.error(),
-            "invalid args `defaultPath` for command `shell:save_dialog`: invalid type: integer, "
-            "expected a string");
+  EXPECT_EQ(
+      bad_path.error(),
+      "invalid args `defaultPath` for command `shell:save_dialog`: invalid type: integer `1`, "
+      "expected a string");
 }
 
 TEST(Bridge, OpenUrlOnlyForBrowserSchemes) {

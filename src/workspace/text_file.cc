@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "base/file_io.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
 
@@ -36,21 +37,6 @@ bool parent_of(const std::string& path, std::string& parent) {
   return true;
 }
 
-Status write_all(int fd, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(last_system_error_text());
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return ok_status();
-}
-
 // The permission bits a new file gets from the process's umask (read without changing it).
 mode_t default_file_mode() {
   std::ifstream status("/proc/self/status");
@@ -66,7 +52,7 @@ mode_t default_file_mode() {
 Status write_in_place(const std::string& target, const std::string& content) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(kSaveFailed + last_system_error_text());
-  Status written = write_all(fd, content);
+  Status written = write_all(fd, content.data(), content.size());
   if (written && ::fsync(fd) != 0 && errno != EINVAL) written = fail(last_system_error_text());
   ::close(fd);
   if (!written) return fail(kSaveFailed + written.error());
@@ -163,7 +149,7 @@ Status write_text_file(const std::string& path, const std::string& content) {
   int fd = create_temporary(target_folder, name, temp_path);
   if (fd < 0) return write_in_place(target, content);  // the folder takes no new file
 
-  Status written = write_all(fd, content);
+  Status written = write_all(fd, content.data(), content.size());
   if (written && ::fsync(fd) != 0) written = fail(last_system_error_text());
   if (written) {
     mode_t mode = exists ? (target_st.st_mode & 07777) : default_file_mode();

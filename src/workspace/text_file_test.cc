@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "base/test_folder.h"
+#include "workspace/workspace_test_support.h"
 
 namespace veltrane {
 namespace {
 
+using testing::in_child;
 using testing::read_bytes;
 using testing::TestFolder;
 
@@ -21,28 +21,6 @@ std::string cyrillic(std::size_t letters) {
   std::string s;
   for (std::size_t i = 0; i < letters; ++i) s += "ж";
   return s;
-}
-
-// Runs `body` in a child process and returns the text it reported.
-std::string in_child(const std::function<std::string()>& body) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string text = body();
-    [[maybe_unused]] auto n = ::write(fds[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return text;
 }
 
 TEST(ReadTextFile, ReadsAndRefusesInTheOrderOfItsChecks) {
@@ -164,14 +142,14 @@ TEST(WriteTextFile, ReadOnlyFileAndReadOnlyFolder) {
   ::chmod(inside.c_str(), 0666);
   ::chmod(folder.c_str(), 0555);
   // As an unprivileged user, so that access rights apply even when the tests run as root.
-  std::string reply = in_child([&] {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-      return std::string("setuid");
-    auto refused = write_text_file(locked, "new");
-    auto in_place = write_text_file(inside, "new content");
-    return (refused.ok() ? std::string("saved") : refused.error()) + "|" +
-           (in_place.ok() ? std::string("saved") : in_place.error());
-  });
+  std::string reply = in_child(
+      [&] {
+        auto refused = write_text_file(locked, "new");
+        auto in_place = write_text_file(inside, "new content");
+        return (refused.ok() ? std::string("saved") : refused.error()) + "|" +
+               (in_place.ok() ? std::string("saved") : in_place.error());
+      },
+      /*unprivileged=*/true);
   EXPECT_EQ(reply, "Cannot save file: Permission denied (os error 13)|saved");
   EXPECT_EQ(read_bytes(locked), "old");
   EXPECT_EQ(read_bytes(inside), "new content") << "a folder without room for a new file: in place";
