@@ -403,6 +403,10 @@ int run_window(const StartOptions& options, const AppContext& context) {
   }
 
   gtk_main();
+  // The process ends with the window. A command still running (a long shell command, a Git
+  // run) must not hold it, so the dispatcher and its workers are left to the end of the process
+  // instead of being joined; saves are atomic, so an unfinished one leaves the old file whole.
+  [[maybe_unused]] Dispatcher* left_running = self.dispatcher.release();
   return 0;
 }
 
