@@ -10,4 +10,8 @@ namespace veltrane {
 // the system's error text.
 Status write_all(int fd, const char* data, std::size_t size);
 
+// Reads until `room` bytes are in `data` or the file ends; gives the number of bytes read.
+// Interrupted reads are retried. A failure is the system's error text.
+Result<std::size_t> read_into(int fd, char* data, std::size_t room);
+
 }  // namespace veltrane

@@ -20,4 +20,18 @@ Status write_all(int fd, const char* data, std::size_t size) {
   return ok_status();
 }
 
+Result<std::size_t> read_into(int fd, char* data, std::size_t room) {
+  std::size_t length = 0;
+  while (length < room) {
+    ssize_t n = ::read(fd, data + length, room - length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(last_system_error_text());
+    }
+    if (n == 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  return length;
+}
+
 }  // namespace veltrane

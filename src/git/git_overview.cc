@@ -19,11 +19,9 @@ Json to_json(const GitFileEntry& entry) {
 }
 
 Json to_json(const GitOverview& overview) {
-  Json files = Json::array();
-  for (const auto& entry : overview.files) files.push_back(to_json(entry));
   Json json = Json::object();
   json["branch"] = overview.branch;
-  json["files"] = std::move(files);
+  json["files"] = to_json(overview.files);
   json["log"] = overview.log;
   return json;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <set>
 
+#include "base/file_io.h"
 #include "base/utf8.h"
 #include "workspace/folder_listing.h"
 
@@ -35,19 +36,12 @@ std::optional<std::string> read_small_file(int folder_fd, const char* name, std:
   int fd = ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string bytes(limit + 1, '\0');
-  std::size_t length = 0;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  while (ok && length < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    length += static_cast<std::size_t>(n);
-  }
+  Result<std::size_t> length = ok ? read_into(fd, bytes.data(), bytes.size()) : fail("");
   ::close(fd);
   // A file that grew past the limit while it was read is left out too.
-  if (!ok || length > limit) return std::nullopt;
-  bytes.resize(length);
+  if (!length || *length > limit) return std::nullopt;
+  bytes.resize(*length);
   return bytes;
 }
 
@@ -93,18 +87,6 @@ Json to_json(const InstalledTemplate& item) {
   json["language"] = item.language;
   json["content"] = item.content;
   return json;
-}
-
-Json to_json(const std::vector<InstalledPlugin>& plugins) {
-  Json list = Json::array();
-  for (const auto& plugin : plugins) list.push_back(to_json(plugin));
-  return list;
-}
-
-Json to_json(const std::vector<InstalledTemplate>& items) {
-  Json list = Json::array();
-  for (const auto& item : items) list.push_back(to_json(item));
-  return list;
 }
 
 EditionInfo edition_info(const std::optional<std::filesystem::path>& resources) {

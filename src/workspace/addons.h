@@ -39,8 +39,6 @@ struct InstalledTemplate {
 Json to_json(const EditionInfo& info);
 Json to_json(const InstalledPlugin& plugin);
 Json to_json(const InstalledTemplate& item);
-Json to_json(const std::vector<InstalledPlugin>& plugins);
-Json to_json(const std::vector<InstalledTemplate>& items);
 
 // `resources` is what locating the resources folder found just now.
 EditionInfo edition_info(const std::optional<std::filesystem::path>& resources);

@@ -11,13 +11,8 @@
 namespace veltrane {
 namespace {
 
+using testing::repeat;
 using testing::TestFolder;
-
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string s;
-  for (std::size_t i = 0; i < times; ++i) s += piece;
-  return s;
-}
 
 std::string plugin_json(const std::string& id, const std::string& name = "Name",
                         const std::string& description = "About",

@@ -13,13 +13,8 @@
 namespace veltrane {
 namespace {
 
+using testing::repeat;
 using testing::TestFolder;
-
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string s;
-  for (std::size_t i = 0; i < times; ++i) s += piece;
-  return s;
-}
 
 std::string reply_text(const Result<CommandOutput>& output) {
   return output.ok() ? to_json(*output).dump() : output.error();

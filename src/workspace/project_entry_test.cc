@@ -14,16 +14,11 @@
 namespace veltrane {
 namespace {
 
+using testing::repeat;
 using testing::TestFolder;
 
 constexpr const char* kInvalid = "Недопустимое имя файла или папки";
 constexpr const char* kExists = "Файл или папка уже существуют";
-
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string s;
-  for (std::size_t i = 0; i < times; ++i) s += piece;
-  return s;
-}
 
 // Every path under `folder`, relative to it.
 std::vector<std::string> contents(const std::filesystem::path& folder) {

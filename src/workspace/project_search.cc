@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/file_io.h"
 #include "base/utf8.h"
 #include "workspace/folder_listing.h"
 #include "workspace/ignore_rules.h"
@@ -135,14 +136,9 @@ class Searcher {
       // One byte past the limit is room enough to see that a file grew beyond it meanwhile.
       constexpr std::size_t kRoom = static_cast<std::size_t>(kSearchFileSize) + 1;
       if (buffer_.size() < kRoom) buffer_.resize(kRoom);
-      while (length_ < kRoom) {
-        ssize_t n = ::read(fd, buffer_.data() + length_, kRoom - length_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        length_ += static_cast<std::size_t>(n);
-      }
-      if (length_ > kSearchFileSize) ok = false;
+      Result<std::size_t> length = read_into(fd, buffer_.data(), kRoom);
+      if (length) length_ = *length;
+      ok = length && length_ <= kSearchFileSize;
     }
     ::close(fd);
     return ok;
@@ -240,12 +236,6 @@ Json to_json(const SearchHit& hit) {
   json["line"] = hit.line;
   json["preview"] = hit.preview;
   return json;
-}
-
-Json to_json(const std::vector<SearchHit>& hits) {
-  Json list = Json::array();
-  for (const auto& hit : hits) list.push_back(to_json(hit));
-  return list;
 }
 
 Result<std::vector<SearchHit>> search_project(const std::string& root, const std::string& query) {

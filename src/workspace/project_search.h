@@ -24,7 +24,6 @@ struct SearchHit {
 };
 
 Json to_json(const SearchHit& hit);
-Json to_json(const std::vector<SearchHit>& hits);
 
 // The lines of the project's UTF-8 files that contain `query`, ignoring case by the full Unicode
 // lower-case mapping. Walks depth first in listing order with the tree's skip rules and stops at

@@ -14,6 +14,7 @@
 namespace veltrane {
 namespace {
 
+using testing::repeat;
 using testing::TestFolder;
 
 std::string canonical(const TestFolder& dir) {
@@ -33,12 +34,6 @@ std::vector<std::string> found(const TestFolder& dir, const std::string& query) 
                      hit.preview);
   }
   return result;
-}
-
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string s;
-  for (std::size_t i = 0; i < times; ++i) s += piece;
-  return s;
 }
 
 TEST(SearchProject, QueryIsCheckedBeforeTheRoot) {

@@ -80,12 +80,6 @@ Json to_json(const TreeNode& node) {
   return json;
 }
 
-Json to_json(const std::vector<TreeNode>& nodes) {
-  Json list = Json::array();
-  for (const auto& node : nodes) list.push_back(to_json(node));
-  return list;
-}
-
 Result<std::vector<TreeNode>> list_project(const std::string& root) {
   auto canonical = check_project_root(root);
   if (!canonical) return std::move(canonical).take_error();

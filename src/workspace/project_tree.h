@@ -22,7 +22,6 @@ struct TreeNode {
 };
 
 Json to_json(const TreeNode& node);
-Json to_json(const std::vector<TreeNode>& nodes);
 
 // The project's folder tree (the root's entries): folders first, then by lower-case name; build
 // and tool folders and links left out; cut by the node budget (depth first) and the depth limit.

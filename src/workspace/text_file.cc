@@ -90,20 +90,20 @@ Result<TextFile> read_text_file(const std::string& path) {
   constexpr const char* kUnreadable = "This file is not UTF-8 text or cannot be read: ";
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(kUnreadable + last_system_error_text());
-  std::string content;
-  content.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
+  // The read itself has no limit: a file that grew since its size was taken is read whole.
+  std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t length = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string error = last_system_error_text();
+    Result<std::size_t> n = read_into(fd, content.data() + length, content.size() - length);
+    if (!n) {
       ::close(fd);
-      return fail(kUnreadable + error);
+      return fail(kUnreadable + n.error());
     }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
+    length += *n;
+    if (length < content.size()) break;
+    content.resize(content.size() + 65536);
   }
+  content.resize(length);
   ::close(fd);
   if (!utf8::is_valid(content))
     return fail(std::string(kUnreadable) + "stream did not contain valid UTF-8");

@@ -15,13 +15,8 @@ namespace {
 
 using testing::in_child;
 using testing::read_bytes;
+using testing::repeat;
 using testing::TestFolder;
-
-std::string cyrillic(std::size_t letters) {
-  std::string s;
-  for (std::size_t i = 0; i < letters; ++i) s += "ж";
-  return s;
-}
 
 TEST(ReadTextFile, ReadsAndRefusesInTheOrderOfItsChecks) {
   TestFolder dir;
@@ -73,7 +68,7 @@ TEST(WriteTextFile, RefusesInTheOrderOfItsChecks) {
     std::string expected_error;
   };
   const Case cases[] = {
-      {dir.str("big.txt"), cyrillic(2'621'441), "File is larger than the 5 MB editor limit"},
+      {dir.str("big.txt"), repeat("ж", 2'621'441), "File is larger than the 5 MB editor limit"},
       {"bare-name.txt", "x", "Destination directory does not exist"},
       {dir.str("missing/new.txt"), "x", "Destination directory does not exist"},
       {dir.str("sub"), "x", "Destination is a directory"},
