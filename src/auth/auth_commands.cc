@@ -7,9 +7,7 @@ namespace veltrane {
 void register_auth_commands(CommandTable& table) {
   table.add(
       {"oauth_start", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
-         auto address = oauth_start();
-         if (!address) return std::move(address).take_error();
-         return Json(std::move(address).value());
+         return to_reply(oauth_start());
        }});
   table.add(
       {"oauth_poll", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {

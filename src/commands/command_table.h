@@ -77,6 +77,22 @@ class CommandTable {
   std::vector<CommandSpec> commands_;
 };
 
+// A command's success value as JSON: no value is null, a text is a JSON string, a record is
+// written by the `to_json` of its type.
+inline Json reply_value(const Ok&) { return nullptr; }
+inline Json reply_value(const std::string& text) { return text; }
+template <class Record>
+Json reply_value(const Record& record) {
+  return to_json(record);
+}
+
+// A command's reply: its value as JSON, or its error text unchanged.
+template <class T>
+Result<Json> to_reply(Result<T> result) {
+  if (!result) return std::move(result).take_error();
+  return reply_value(result.value());
+}
+
 // Decodes `args` for `spec` with the dispatcher's rejection texts.
 Result<Args> decode_args(const CommandSpec& spec, const Json& args);
 

@@ -12,9 +12,7 @@ void register_git_commands(CommandTable& table) {
              {{"root", ArgType::kString}},
              Lane::kWorkspace,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               auto overview = git_overview(args.str("root"));
-               if (!overview) return std::move(overview).take_error();
-               return to_json(*overview);
+               return to_reply(git_overview(args.str("root")));
              }});
   table.add({"git_diff",
              {{"root", ArgType::kString},
@@ -22,26 +20,21 @@ void register_git_commands(CommandTable& table) {
               {"staged", ArgType::kBoolean}},
              Lane::kWorkspace,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               auto diff =
-                   git_diff(args.str("root"), args.optional_str("path"), args.boolean("staged"));
-               if (!diff) return std::move(diff).take_error();
-               return Json(std::move(*diff));
+               return to_reply(
+                   git_diff(args.str("root"), args.optional_str("path"), args.boolean("staged")));
              }});
   table.add({"git_stage",
              {{"root", ArgType::kString}, {"path", ArgType::kString}, {"stage", ArgType::kBoolean}},
              Lane::kWorkspace,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               auto staged = git_stage(args.str("root"), args.str("path"), args.boolean("stage"));
-               if (!staged) return std::move(staged).take_error();
-               return Json(nullptr);
+               return to_reply(
+                   git_stage(args.str("root"), args.str("path"), args.boolean("stage")));
              }});
   table.add({"git_commit",
              {{"root", ArgType::kString}, {"message", ArgType::kString}},
              Lane::kWorkspace,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               auto report = git_commit(args.str("root"), args.str("message"));
-               if (!report) return std::move(report).take_error();
-               return Json(std::move(*report));
+               return to_reply(git_commit(args.str("root"), args.str("message")));
              }});
 }
 

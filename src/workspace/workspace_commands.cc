@@ -22,51 +22,39 @@ void register_workspace_commands(CommandTable& table) {
              {{"path", ArgType::kString}},
              Lane::kWorkspace,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               auto file = read_text_file(args.str("path"));
-               if (!file) return std::move(file).take_error();
-               return to_json(*file);
+               return to_reply(read_text_file(args.str("path")));
              }});
   table.add({"write_text_file",
              {{"path", ArgType::kString}, {"content", ArgType::kString}},
              Lane::kWorkspace,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               auto written = write_text_file(args.str("path"), args.str("content"));
-               if (!written) return std::move(written).take_error();
-               return Json(nullptr);
+               return to_reply(write_text_file(args.str("path"), args.str("content")));
              }});
   table.add({"list_project",
              {{"root", ArgType::kString}},
              Lane::kWorkspace,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               auto tree = list_project(args.str("root"));
-               if (!tree) return std::move(tree).take_error();
-               return to_json(*tree);
+               return to_reply(list_project(args.str("root")));
              }});
   table.add({"search_project",
              {{"root", ArgType::kString}, {"query", ArgType::kString}},
              Lane::kWorkspace,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               auto hits = search_project(args.str("root"), args.str("query"));
-               if (!hits) return std::move(hits).take_error();
-               return to_json(*hits);
+               return to_reply(search_project(args.str("root"), args.str("query")));
              }});
   table.add(
       {"create_project_entry",
        {{"root", ArgType::kString}, {"name", ArgType::kString}, {"directory", ArgType::kBoolean}},
        Lane::kWorkspace,
        [](const Args& args, const AppContext&) -> Result<Json> {
-         auto created =
-             create_project_entry(args.str("root"), args.str("name"), args.boolean("directory"));
-         if (!created) return std::move(created).take_error();
-         return Json(*created);
+         return to_reply(
+             create_project_entry(args.str("root"), args.str("name"), args.boolean("directory")));
        }});
   table.add({"run_project_command",
              {{"root", ArgType::kOptionalString}, {"command", ArgType::kString}},
              Lane::kRunner,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               auto output = run_project_command(args.optional_str("root"), args.str("command"));
-               if (!output) return std::move(output).take_error();
-               return to_json(*output);
+               return to_reply(run_project_command(args.optional_str("root"), args.str("command")));
              }});
   table.add({"list_installed_plugins",
              {},
