@@ -20,7 +20,7 @@ export const artifacts = path.join(repoRoot, "e2e/artifacts");
 const started = new Set(); // PIDs this process started, directly or through the driver
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function alive(pid) {
+export function alive(pid) {
   try {
     process.kill(pid, 0);
     return true;

@@ -1,16 +1,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { launchApp } from "../lib/harness.mjs";
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
+import { alive, launchApp } from "../lib/harness.mjs";
 
 describe("the program's lifetime", () => {
   test("closing the window ends the program even while a command still runs", async () => {

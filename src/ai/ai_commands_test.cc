@@ -7,7 +7,7 @@
 
 #include "ai/test_http_server.h"
 #include "app/all_commands.h"
-#include "base/child_process.h"
+#include "app/program_for_tests.h"
 #include "commands/dispatcher.h"
 
 namespace veltrane {
@@ -74,17 +74,13 @@ TEST(AiCommands, AnswerThroughInvoke) {
        1},
   };
   for (const Case& c : cases) {
-    ChildSpec spec;
-    spec.program = VELTRANE_EXECUTABLE;
-    spec.arguments = {"--invoke"};
-    spec.arguments.insert(spec.arguments.end(), c.args.begin(), c.args.end());
-    spec.environment = {{"OLLAMA_HOST", server.base_url()},
-                        {"VELTRANE_GEMINI_BASE_URL", server.base_url()}};
-    auto run = run_child(spec);
-    ASSERT_TRUE(run.ok()) << run.error();
-    EXPECT_EQ(run->stdout_bytes, c.out) << c.args[1];
-    EXPECT_EQ(run->stderr_bytes, c.err) << c.args[1];
-    EXPECT_EQ(run->exit_code, c.code) << c.args[1];
+    std::vector<std::string> args = {"--invoke"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = testing::run_program(args, {{"OLLAMA_HOST", server.base_url()},
+                                           {"VELTRANE_GEMINI_BASE_URL", server.base_url()}});
+    EXPECT_EQ(run.out, c.out) << c.args[1];
+    EXPECT_EQ(run.err, c.err) << c.args[1];
+    EXPECT_EQ(run.code, c.code) << c.args[1];
   }
   EXPECT_EQ(server.requests().size(), 2u);
 }

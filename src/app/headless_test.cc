@@ -1,25 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "base/child_process.h"
+#include "app/program_for_tests.h"
 #include "base/test_folder.h"
 
 namespace veltrane {
 namespace {
 
-struct Invocation {
-  std::string out;
-  std::string err;
-  int code;
-};
+using testing::Invocation;
+using testing::run_program;
 
-Invocation invoke(const std::vector<std::string>& args) {
-  ChildSpec spec;
-  spec.program = VELTRANE_EXECUTABLE;
-  spec.arguments = args;
-  auto output = run_child(spec);
-  EXPECT_TRUE(output.ok());
-  return {output->stdout_bytes, output->stderr_bytes, output->exit_code.value_or(-1)};
-}
+Invocation invoke(std::vector<std::string> args) { return run_program(std::move(args)); }
 
 TEST(Headless, InvokesCommandsAndReportsErrors) {
   testing::TestFolder dir;

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "app/all_commands.h"
+#include "app/program_for_tests.h"
 #include "auth/oauth_request.h"
-#include "base/child_process.h"
 #include "commands/dispatcher.h"
 
 namespace veltrane {
@@ -150,15 +150,11 @@ TEST(OAuthListener, CatchesTheCodeOnTheFixedPort) {
 
   // Another process answers through --invoke with a slot of its own.
   for (const char* command : {"oauth_poll", "oauth_start"}) {
-    ChildSpec spec;
-    spec.program = VELTRANE_EXECUTABLE;
-    spec.arguments = {"--invoke", command};
-    auto run = run_child(spec);
-    ASSERT_TRUE(run.ok());
-    EXPECT_EQ(run->stdout_bytes, std::string(command) == "oauth_poll"
-                                     ? "null\n"
-                                     : "\"http://127.0.0.1:47839/callback\"\n");
-    EXPECT_EQ(run->exit_code, 0);
+    auto run = testing::run_program({"--invoke", command});
+    EXPECT_EQ(run.out, std::string(command) == "oauth_poll"
+                           ? "null\n"
+                           : "\"http://127.0.0.1:47839/callback\"\n");
+    EXPECT_EQ(run.code, 0);
   }
 }
 

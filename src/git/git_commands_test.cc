@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/program_for_tests.h"
 #include "git/git_test_support.h"
 #include "workspace/project_root.h"
 
@@ -11,26 +12,15 @@ namespace {
 
 using ::testing::ElementsAre;
 using testing::FakeGit;
+using testing::Invocation;
+using testing::run_program;
 using ::testing::StartsWith;
 using testing::TestFolder;
 using testing::TestRepository;
 
-struct Reply {
-  std::string out;
-  std::string err;
-  int code;
-};
-
-Reply invoke(const std::string& command, const Json& args,
-             std::vector<std::pair<std::string, std::string>> environment = {}) {
-  ChildSpec spec;
-  spec.program = VELTRANE_EXECUTABLE;
-  spec.arguments = {"--invoke", command, args.dump()};
-  spec.environment = std::move(environment);
-  auto output = run_child(spec);
-  EXPECT_TRUE(output.ok()) << (output ? "" : output.error());
-  if (!output) return {};
-  return {output->stdout_bytes, output->stderr_bytes, output->exit_code.value_or(-1)};
+Invocation invoke(const std::string& command, const Json& args,
+                  std::vector<std::pair<std::string, std::string>> environment = {}) {
+  return run_program({"--invoke", command, args.dump()}, std::move(environment));
 }
 
 TEST(GitCommands, AreTableEntriesOnTheWorkspaceLane) {
@@ -68,15 +58,15 @@ TEST(GitCommands, AnswerThroughInvoke) {
        "Сообщение коммита должно быть от 1 до 180 символов\n"},
   };
   for (const auto& s : steps) {
-    Reply reply = invoke(s.command, s.args);
+    Invocation reply = invoke(s.command, s.args);
     EXPECT_EQ(reply.out, s.out) << s.command;
     EXPECT_EQ(reply.err, s.err) << s.command;
     EXPECT_EQ(reply.code, s.err.empty() ? 0 : 1) << s.command;
   }
-  Reply commit = invoke("git_commit", {{"root", root}, {"message", " first "}});
+  Invocation commit = invoke("git_commit", {{"root", root}, {"message", " first "}});
   EXPECT_THAT(commit.out, StartsWith("\"[main (root-commit) "));
   repo.write("a.txt", "b\n");
-  Reply diff = invoke("git_diff", {{"root", root}, {"path", nullptr}, {"staged", false}});
+  Invocation diff = invoke("git_diff", {{"root", root}, {"path", nullptr}, {"staged", false}});
   EXPECT_THAT(diff.out, StartsWith("\"diff --git a/a.txt b/a.txt\\n"));
 }
 
@@ -116,7 +106,7 @@ TEST(GitCommands, HandGitTheirArgumentListsWithoutPrompting) {
        {check, "0 -C " + r + " commit -m --amend"}},
   };
   for (const auto& c : cases) {
-    Reply reply =
+    Invocation reply =
         invoke(c.command, c.args, {{"PATH", fake.search_path()}, {"GIT_TERMINAL_PROMPT", "1"}});
     EXPECT_EQ(reply.code, 0) << c.command << ": " << reply.err;
     std::string calls = testing::read_bytes(fake.folder().path() / "calls");
@@ -141,7 +131,7 @@ TEST(GitCommands, FailWithoutGit) {
       {"git_commit", {{"root", root}, {"message", "m"}}},
   };
   for (const auto& [command, args] : calls) {
-    Reply reply = invoke(command, args, {{"PATH", empty.str()}});
+    Invocation reply = invoke(command, args, {{"PATH", empty.str()}});
     EXPECT_EQ(reply.err, "Git не найден: No such file or directory (os error 2)\n") << command;
     EXPECT_EQ(reply.code, 1) << command;
   }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/child_process.h"
+#include "app/program_for_tests.h"
 #include "base/test_folder.h"
 #include "commands/dispatcher.h"
 
@@ -88,12 +88,8 @@ TEST(WorkspaceCommands, AnswerThroughInvoke) {
   dir.write("project/src/main.rs", "fn main() {\r\n    println!(\"Привет\");\r\n}\r\n");
   const std::string root = std::filesystem::canonical(dir.path()).string() + "/project";
   auto invoke = [](const std::string& name, const std::string& args) {
-    ChildSpec spec;
-    spec.program = VELTRANE_EXECUTABLE;
-    spec.arguments = {"--invoke", name, args};
-    auto output = run_child(spec);
-    EXPECT_TRUE(output.ok());
-    return output->exit_code == 0 ? output->stdout_bytes : "error: " + output->stderr_bytes;
+    auto run = testing::run_program({"--invoke", name, args});
+    return run.code == 0 ? run.out : "error: " + run.err;
   };
   const std::string r = R"({"root":")" + root + R"(")";
   struct Case {
