@@ -46,6 +46,7 @@ import {
   urlEncode,
 } from "./transformsWeb";
 import { errorText, fail, succeed, type ToolResult } from "./textConventions";
+import { TRANSFORM_IDS, type TransformId } from "./toolIds";
 import type { XmlCheck } from "./xmlCheck";
 
 export type { ClipboardWriter, DigestProvider } from "./transformsAnalysis";
@@ -121,12 +122,9 @@ const TRANSFORMS = {
   wrapQuotes: text(wrapQuotes),
   stripQuotes: text(stripQuotes),
   blankToSeparator: text(blankToSeparator),
-} satisfies Record<string, Transform>;
+} satisfies Record<TransformId, Transform>;
 
-export type TransformId = keyof typeof TRANSFORMS;
-
-/** The 38 tool ids this engine carries out. */
-export const TRANSFORM_IDS = Object.keys(TRANSFORMS) as TransformId[];
+export { TRANSFORM_IDS, type TransformId };
 
 export function isTransformId(id: string): id is TransformId {
   return Object.hasOwn(TRANSFORMS, id);

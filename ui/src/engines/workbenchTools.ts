@@ -2,6 +2,7 @@
 // need the editor, the clock or the clipboard (format, timestamp, copyPath)
 // live with the plugins view; these are plain functions of their inputs.
 
+import { PURE_WORKBENCH_TOOL_IDS, type PureWorkbenchToolId } from "./toolIds";
 import {
   fail,
   fileExtension,
@@ -77,20 +78,6 @@ export interface WorkbenchToolInput {
   readonly caretLine: number;
 }
 
-export const PURE_WORKBENCH_TOOL_IDS = [
-  "trim",
-  "header",
-  "sortLines",
-  "duplicateLine",
-  "upperCase",
-  "lowerCase",
-  "jsonPretty",
-  "wordCount",
-  "removeBlank",
-] as const;
-
-export type PureWorkbenchToolId = (typeof PURE_WORKBENCH_TOOL_IDS)[number];
-
 export function isPureWorkbenchToolId(id: string): id is PureWorkbenchToolId {
   return (PURE_WORKBENCH_TOOL_IDS as readonly string[]).includes(id);
 }
@@ -119,3 +106,5 @@ export function runWorkbenchTool(id: PureWorkbenchToolId, input: WorkbenchToolIn
       return succeed(removeBlank(text));
   }
 }
+
+export { PURE_WORKBENCH_TOOL_IDS, type PureWorkbenchToolId };

@@ -1,5 +1,4 @@
-import { TRANSFORM_IDS } from "../engines/transforms";
-import { PURE_WORKBENCH_TOOL_IDS } from "../engines/workbenchTools";
+import { PURE_WORKBENCH_TOOL_IDS, TRANSFORM_IDS } from "../engines/toolIds";
 
 // Ids of the 50 built-in text tools. Stored enabled ids that are not among them are dropped when
 // the workbench starts. The three tools that need the editor, the clock or the clipboard live
