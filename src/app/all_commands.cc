@@ -2,6 +2,7 @@
 
 #include "ai/ai_commands.h"
 #include "app/config.h"
+#include "app/startup_paths.h"
 #include "auth/auth_commands.h"
 #include "git/git_commands.h"
 #include "workspace/workspace_commands.h"
@@ -18,6 +19,7 @@ CommandTable build_command_table() {
       {"app_version", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
          return Json(config::kVersion);
        }});
+  register_startup_paths_command(table);
   return table;
 }
 

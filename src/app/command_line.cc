@@ -3,25 +3,36 @@
 namespace veltrane {
 
 std::string usage_text() {
-  return "Usage: veltrane-studio [options]\n"
-         "       veltrane-studio --invoke <command> ['<json arguments>']\n"
+  return "Usage: veltrane-studio [options] [folder] [file...]\n"
+         "       veltrane-studio --invoke <command> ['<json arguments>' | -]\n"
          "\n"
          "Opens the Veltrane Studio window, or runs one back-end command without a window.\n"
+         "A folder opens in the explorer, files open as tabs (the last one active):\n"
+         "  veltrane-studio .\n"
+         "  veltrane-studio ~/project\n"
+         "  veltrane-studio a.py b.md\n"
          "\n"
          "Options:\n"
          "  --invoke <command> [json]  run one command; the reply JSON goes to standard output,\n"
          "                             an error text to standard error (exit status 1)\n"
+         "  --invoke <command> -       the same with the JSON arguments read from standard input\n"
          "  --data-dir=PATH            use PATH as the per-user data folder\n"
          "  --automation               let a WebDriver session control the window\n"
          "  --inspector                enable the web inspector\n"
          "  --help                     show this help\n"
-         "  --version                  show the version\n";
+         "  --version                  show the version\n"
+         "  --                         what follows are paths, even when they begin with \"-\"\n";
 }
 
 Result<StartOptions> parse_command_line(const std::vector<std::string>& args) {
   StartOptions options;
+  bool only_paths = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (only_paths || arg.empty() || arg[0] != '-') {
+      options.paths.push_back(arg);
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       options.mode = StartOptions::Mode::kHelp;
       return options;
@@ -30,11 +41,18 @@ Result<StartOptions> parse_command_line(const std::vector<std::string>& args) {
       options.mode = StartOptions::Mode::kVersion;
       return options;
     }
-    if (arg == "--invoke") {
+    if (arg == "--") {
+      only_paths = true;
+    } else if (arg == "--invoke") {
       if (i + 1 >= args.size()) return fail("--invoke needs a command name");
       options.mode = StartOptions::Mode::kInvoke;
       options.command = args[++i];
-      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) options.arguments = args[++i];
+      if (i + 1 < args.size() && args[i + 1] == "-") {
+        options.arguments_from_input = true;
+        ++i;
+      } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        options.arguments = args[++i];
+      }
     } else if (arg == "--automation") {
       options.automation = true;
     } else if (arg == "--inspector") {
@@ -46,6 +64,9 @@ Result<StartOptions> parse_command_line(const std::vector<std::string>& args) {
     } else {
       return fail("Unknown option: " + arg);
     }
+  }
+  if (options.mode == StartOptions::Mode::kInvoke && !options.paths.empty()) {
+    return fail("--invoke takes no paths to open: " + options.paths.front());
   }
   return options;
 }

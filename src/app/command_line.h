@@ -14,9 +14,11 @@ struct StartOptions {
   Mode mode = Mode::kWindow;
   std::string command;                               // --invoke
   std::optional<std::string> arguments;              // its JSON text, if given
+  bool arguments_from_input = false;                 // "-": the JSON text comes on stdin
   bool automation = false;                           // --automation: WebDriver may drive the window
   bool inspector = false;                            // --inspector: the web inspector is available
   std::optional<std::filesystem::path> data_folder;  // --data-dir=PATH
+  std::vector<std::string> paths;                    // folder and files to open, as given
 };
 
 Result<StartOptions> parse_command_line(const std::vector<std::string>& args);

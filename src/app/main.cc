@@ -8,7 +8,29 @@
 #include "app/data_folder.h"
 #include "app/headless.h"
 #include "app/install_mode.h"
+#include "app/startup_paths.h"
 #include "app/window_loader.h"
+#include "base/file_io.h"
+
+namespace {
+
+// All of standard input: the JSON arguments of `--invoke <command> -`, which may be larger than
+// the kernel allows for one command-line argument.
+veltrane::Result<std::string> read_standard_input() {
+  std::string text;
+  std::size_t used = 0;
+  while (true) {
+    text.resize(used + 65536);
+    auto count = veltrane::read_into(0, text.data() + used, text.size() - used);
+    if (!count) return std::move(count).take_error();
+    used += *count;
+    if (used < text.size()) break;
+  }
+  text.resize(used);
+  return text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace veltrane;
@@ -43,8 +65,17 @@ int main(int argc, char** argv) {
   }
 
   if (options->mode == StartOptions::Mode::kInvoke) {
+    if (options->arguments_from_input) {
+      auto input = read_standard_input();
+      if (!input) {
+        std::cerr << "Cannot read the arguments from standard input: " << input.error() << "\n";
+        return 2;
+      }
+      options->arguments = std::move(*input);
+    }
     Dispatcher dispatcher(build_command_table(), context);
     return run_headless(dispatcher, options->command, options->arguments);
   }
+  context.startup_paths = resolve_startup_paths(options->paths);
   return load_and_run_window(*options, context);
 }

@@ -15,6 +15,7 @@ struct ChildSpec {
   std::string program;
   std::vector<std::string> arguments;  // after the program name
   std::string working_folder;          // empty: the current folder
+  std::string input_file;              // standard input; empty: /dev/null
   // Variables set on top of the program's own environment.
   std::vector<std::pair<std::string, std::string>> environment;
   std::size_t stdout_limit =
@@ -30,9 +31,9 @@ struct ChildOutput {
   std::optional<int> term_signal;  // the signal that ended it
 };
 
-// Starts the program with standard input on /dev/null, drains both output streams concurrently
-// and waits for it to exit. A start failure is the system's error text alone; the caller adds its
-// own prefix.
+// Starts the program with standard input on `input_file` (/dev/null unless given), drains both
+// output streams concurrently and waits for it to exit. A start failure is the system's error text
+// alone; the caller adds its own prefix.
 Result<ChildOutput> run_child(const ChildSpec& spec);
 
 }  // namespace veltrane

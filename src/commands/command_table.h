@@ -49,12 +49,20 @@ class Args {
   std::map<std::string, std::optional<std::string>> optionals_;
 };
 
+// The folder and files named on the command line, resolved when the program starts.
+struct StartupPaths {
+  std::optional<std::string> folder;  // the first folder named
+  std::vector<std::string> files;     // the files named, in order
+  std::vector<std::string> errors;    // one error text per path that could not be resolved
+};
+
 // What the process knows that commands may need.
 struct AppContext {
   std::filesystem::path data_folder;  // the per-user data folder
   // Finds the resources folder of an installed copy afresh on every call; unset or empty result:
   // a standalone copy.
   std::function<std::optional<std::filesystem::path>()> locate_resources;
+  StartupPaths startup_paths;  // empty without a window
 };
 
 using Handler = std::function<Result<Json>(const Args&, const AppContext&)>;

@@ -367,7 +367,10 @@ GtkWidget* create_window(Window* self) {
 }  // namespace
 
 int run_window(const StartOptions& options, const AppContext& context) {
-  g_set_prgname("veltrane-studio");
+  // The window's class (X11) and application id (Wayland) name the desktop entry
+  // dev.veltrane.studio.desktop, so desktops show its icon and name for the window.
+  g_set_prgname(config::kIdentifier);
+  gdk_set_program_class(config::kIdentifier);
   g_set_application_name(config::kProductName);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << running_failed_text("cannot open the display (is DISPLAY set?)") << "\n";

@@ -1,0 +1,165 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/all_commands.h"
+#include "app/program_for_tests.h"
+#include "app/startup_paths.h"
+#include "base/test_folder.h"
+#include "commands/dispatcher.h"
+
+namespace veltrane {
+namespace {
+
+using Mode = StartOptions::Mode;
+
+TEST(CommandLine, ParsesOptionsPathsAndInvocations) {
+  struct Case {
+    std::vector<std::string> args;
+    Mode mode;
+    std::vector<std::string> paths;
+    std::optional<std::string> arguments;
+    bool from_input;
+  };
+  const Case cases[] = {
+      {{}, Mode::kWindow, {}, std::nullopt, false},
+      {{"."}, Mode::kWindow, {"."}, std::nullopt, false},
+      {{"a.py", "--automation", "b.md"}, Mode::kWindow, {"a.py", "b.md"}, std::nullopt, false},
+      {{"--", "-odd.txt", "--help"}, Mode::kWindow, {"-odd.txt", "--help"}, std::nullopt, false},
+      {{""}, Mode::kWindow, {""}, std::nullopt, false},
+      {{"--invoke", "app_version"}, Mode::kInvoke, {}, std::nullopt, false},
+      {{"--invoke", "read_text_file", "{}"}, Mode::kInvoke, {}, "{}", false},
+      {{"--invoke", "write_text_file", "-"}, Mode::kInvoke, {}, std::nullopt, true},
+      {{"--invoke", "write_text_file", "-", "--data-dir=/tmp/d"}, Mode::kInvoke, {}, {}, true},
+      {{"x", "--help"}, Mode::kHelp, {"x"}, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    std::string label = c.args.empty() ? "(none)" : c.args.front();
+    auto options = parse_command_line(c.args);
+    ASSERT_TRUE(options.ok()) << label << ": " << options.error();
+    EXPECT_EQ(options->mode, c.mode) << label;
+    EXPECT_EQ(options->paths, c.paths) << label;
+    EXPECT_EQ(options->arguments, c.arguments) << label;
+    EXPECT_EQ(options->arguments_from_input, c.from_input) << label;
+  }
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--invoke", "app_version", "{}", "a.txt"}, "--invoke takes no paths to open: a.txt"},
+      {{"a.txt", "--invoke", "app_version"}, "--invoke takes no paths to open: a.txt"},
+      {{"-"}, "Unknown option: -"},
+      {{"--frobnicate"}, "Unknown option: --frobnicate"},
+      {{"--invoke"}, "--invoke needs a command name"},
+  };
+  for (const auto& [args, error] : refused) {
+    auto options = parse_command_line(args);
+    ASSERT_FALSE(options.ok()) << args.front();
+    EXPECT_EQ(options.error(), error);
+  }
+}
+
+TEST(StartupPaths, ResolvesFoldersAndFilesAndReportsMissingOnes) {
+  testing::TestFolder dir;
+  const std::string root = std::filesystem::canonical(dir.path()).string();
+  dir.make_folder("proj/src");
+  dir.make_folder("other");
+  dir.write("proj/a.py", "print(1)\n");
+  dir.write("proj/b.md", "# b\n");
+  std::filesystem::create_symlink(dir.path() / "proj/b.md", dir.path() / "link.md");
+
+  const std::string missing = "Cannot open file: No such file or directory (os error 2)";
+  const std::string not_folder = "Cannot open file: Not a directory (os error 20)";
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> folder;
+    std::vector<std::string> files;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, {}, {}},
+      {{dir.str("proj")}, root + "/proj", {}, {}},
+      // "..", links and repeated slashes resolve; the first folder wins; files keep their order.
+      {{dir.str("proj/src/.."), dir.str("other"), dir.str("proj//b.md"), dir.str("link.md"),
+        dir.str("proj/a.py")},
+       root + "/proj",
+       {root + "/proj/b.md", root + "/proj/b.md", root + "/proj/a.py"},
+       {}},
+      {{dir.str("missing.txt"), dir.str("proj/a.py/x"), dir.str("proj/a.py")},
+       std::nullopt,
+       {root + "/proj/a.py"},
+       {missing, not_folder}},
+      {{""}, std::nullopt, {}, {missing}},
+  };
+  for (const auto& c : cases) {
+    StartupPaths paths = resolve_startup_paths(c.args);
+    EXPECT_EQ(paths.folder, c.folder);
+    EXPECT_EQ(paths.files, c.files);
+    EXPECT_EQ(paths.errors, c.errors);
+  }
+
+  // Relative to the current folder, as a shell passes them.
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path() / "proj");
+  StartupPaths relative = resolve_startup_paths({".", "a.py"});
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(relative.folder, root + "/proj");
+  EXPECT_EQ(relative.files, std::vector<std::string>{root + "/proj/a.py"});
+
+  // The page receives them through the command, at once and with no arguments.
+  AppContext context;
+  context.startup_paths = resolve_startup_paths({dir.str("proj"), dir.str("nothing")});
+  Dispatcher dispatcher(build_command_table(), context);
+  ASSERT_EQ(dispatcher.table().find("startup_paths")->lane, Lane::kImmediate);
+  auto reply = dispatcher.call("startup_paths", Json::object());
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply->dump(),
+            R"({"folder":")" + root + R"(/proj","files":[],"errors":[")" + missing + R"("]})");
+}
+
+// Runs the program with `input` as its standard input.
+testing::Invocation run_with_input(const testing::TestFolder& dir, std::vector<std::string> args,
+                                   const std::string& input) {
+  ChildSpec spec;
+  spec.program = VELTRANE_EXECUTABLE;
+  spec.arguments = std::move(args);
+  spec.input_file = dir.write("input.json", input);
+  auto output = run_child(spec);
+  if (!output) return {"", output.error(), -1};
+  return {output->stdout_bytes, output->stderr_bytes, output->exit_code.value_or(-1)};
+}
+
+TEST(InvokeFromStandardInput, TakesArgumentsLargerThanOneCommandLineArgument) {
+  testing::TestFolder dir;
+  const std::string target = dir.str("big.txt");
+  constexpr std::size_t kLimit = 5 * 1024 * 1024;
+  auto write_args = [&](std::size_t size) {
+    return Json({{"path", target}, {"content", std::string(size, 'a')}}).dump();
+  };
+
+  testing::Invocation fits =
+      run_with_input(dir, {"--invoke", "write_text_file", "-"}, write_args(kLimit));
+  EXPECT_EQ(fits.code, 0) << fits.err;
+  EXPECT_EQ(fits.out, "null\n");
+  EXPECT_EQ(std::filesystem::file_size(target), kLimit);
+
+  std::filesystem::remove(target);
+  testing::Invocation too_big =
+      run_with_input(dir, {"--invoke", "write_text_file", "-"}, write_args(kLimit + 1));
+  EXPECT_EQ(too_big.code, 1);
+  EXPECT_EQ(too_big.err, "File is larger than the 5 MB editor limit\n");
+  EXPECT_FALSE(std::filesystem::exists(target));
+
+  const std::pair<std::string, int> other_inputs[] = {{"", 2}, {"[1]", 2}, {"{\"x\":1}", 0}};
+  for (const auto& [input, code] : other_inputs) {
+    testing::Invocation run = run_with_input(dir, {"--invoke", "app_version", "-"}, input);
+    EXPECT_EQ(run.code, code) << input;
+  }
+
+  testing::Invocation help = testing::run_program({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("veltrane-studio [options] [folder] [file...]"), std::string::npos);
+  EXPECT_NE(help.out.find("--invoke <command> -"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltrane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "commands/command_table.h"
+
+namespace veltrane {
+
+// Resolves the paths named on the command line (`realpath`, relative to the current folder):
+// the first folder becomes the folder to open, later folders are left out, everything else is a
+// file to open, in order. A path that cannot be resolved gives "Cannot open file: " and the
+// system's error text instead; whether a file can be read is left to `read_text_file`.
+StartupPaths resolve_startup_paths(const std::vector<std::string>& paths);
+
+// {"folder": string or null, "files": [string], "errors": [string]}
+Json to_json(const StartupPaths& paths);
+
+// `startup_paths`: no arguments, answers at once with the paths resolved at start.
+void register_startup_paths_command(CommandTable& table);
+
+}  // namespace veltrane
