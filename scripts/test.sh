@@ -13,7 +13,8 @@ find "${folders[@]}" \( -name '*.cc' -o -name '*.h' \) -print0 | xargs -0 clang-
 
 if [ -f ui/package.json ]; then
   echo "== page: types, lint, tests"
-  (cd ui && npx tsc --noEmit && npx eslint . && npx prettier --check . && npx vitest run --passWithNoTests)
+  (cd ui && npx tsc --noEmit && npx eslint . && npx prettier --check . &&
+    npx madge --circular --extensions ts,tsx src && npx vitest run --passWithNoTests)
 fi
 
 echo "== back end tests"

@@ -1,14 +1,14 @@
 import "./styles/fonts.css";
 import "./styles/themes.css";
-import "./styles/workbench.css";
+import "./styles/base.css";
 import { useEffect } from "react";
 import { createRoot } from "react-dom/client";
-import { activeEditor } from "./editor/activeEditor";
 import { configureEditorWorkers } from "./editor/workers";
+import { afterFirstPaint } from "./app/startup";
+import { store, useWorkbench } from "./app/store";
+import { activeEditor } from "./services/activeEditor";
 import type { WorkbenchState } from "./state/workbench";
-import { store, useWorkbench } from "./workbench/app";
-import { afterFirstPaint } from "./workbench/startup";
-import { Workbench } from "./workbench/Workbench";
+import { Workbench } from "./workbench/frame";
 
 declare global {
   interface Window {

@@ -1,8 +1,11 @@
 import { useEffect, useRef } from "react";
-import { languageOf } from "../state/documents";
-import { preferencesOf, type WorkbenchState } from "../state/workbench";
-import { actions, store } from "../workbench/app";
-import { activeEditor, type EditorHandle } from "./activeEditor";
+import { commands } from "../app/commands";
+import { actions, store } from "../app/store";
+import { activeEditor, type EditorHandle } from "../services/activeEditor";
+import { languageOf } from "../state/languages";
+import { EDITOR_PREFERENCE_FIELDS } from "../state/preferences";
+import { preferencesDiffer } from "../state/settings";
+import { preferencesOf } from "../state/workbench";
 import { monaco } from "./monaco";
 import { FIXED_OPTIONS, preferenceOptions } from "./options";
 import { applyDynamicTheme, defineEditorThemes } from "./themes";
@@ -11,16 +14,6 @@ function modelUri(id: number, path: string | null, name: string): monaco.Uri {
   if (path !== null) return monaco.Uri.file(path);
   return monaco.Uri.from({ scheme: "inmemory", authority: "veltrane", path: `/${id}/${name}` });
 }
-
-const editorPreferenceChanged = (a: WorkbenchState, b: WorkbenchState) =>
-  a.fontSize !== b.fontSize ||
-  a.tabSize !== b.tabSize ||
-  a.minimap !== b.minimap ||
-  a.wordWrap !== b.wordWrap ||
-  a.showLineNumbers !== b.showLineNumbers ||
-  a.editorFont !== b.editorFont ||
-  a.smoothCaret !== b.smoothCaret ||
-  a.renderWhitespace !== b.renderWhitespace;
 
 /**
  * The code editor for one document. A fresh instance and model are made for every document shown
@@ -80,27 +73,26 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
       if (!event.ctrlKey) return;
       event.preventDefault();
       event.stopPropagation();
-      actions.stepFontSize(event.deltaY < 0 ? 1 : -1);
+      actions.settings.stepFontSize(event.deltaY < 0 ? 1 : -1);
     };
     element.addEventListener("wheel", onWheel, { capture: true, passive: false });
 
     const { KeyMod, KeyCode } = monaco;
-    editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyP, () => actions.setPaletteMode("files"));
-    editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyK, () => actions.setPaletteMode("files"));
-    editor.addCommand(KeyMod.CtrlCmd | KeyMod.Shift | KeyCode.KeyP, () =>
-      actions.setPaletteMode("commands"),
-    );
+    // By key position, so that these work here under any keyboard layout.
+    editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyP, commands.quickOpen.run);
+    editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyK, commands.quickOpen.run);
+    editor.addCommand(KeyMod.CtrlCmd | KeyMod.Shift | KeyCode.KeyP, commands.commandPalette.run);
 
     const cursorListener = editor.onDidChangeCursorPosition(({ position }) =>
-      actions.setCursorPosition({ line: position.lineNumber, column: position.column }),
+      actions.statusbar.setCursorPosition({ line: position.lineNumber, column: position.column }),
     );
     const contentListener = model.onDidChangeContent(() =>
-      actions.setDocumentValue(documentId, model.getValue()),
+      actions.tabs.setDocumentValue(documentId, model.getValue()),
     );
 
     const unsubscribe = store.subscribe((next, previous) => {
       if (next.theme !== previous.theme) applyDynamicTheme(monaco.editor, next.theme);
-      if (editorPreferenceChanged(next, previous)) {
+      if (preferencesDiffer(next, previous, EDITOR_PREFERENCE_FIELDS)) {
         const options = preferenceOptions(preferencesOf(next));
         editor.updateOptions(options);
         model.updateOptions({ tabSize: options.tabSize });
@@ -121,7 +113,7 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
     });
 
     defineEditorThemes(monaco.editor, store.getState().theme);
-    actions.markEditorReady();
+    actions.tabs.markEditorReady();
     document.documentElement.dataset.editorReady = "true";
     editor.focus();
 

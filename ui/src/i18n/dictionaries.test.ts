@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { LOCALES } from "../state/preferences";
-import { inlineTexts } from "./inline";
+import { frameTexts } from "./frame";
+import { homeTexts } from "./home";
+import { LOCALES } from "./locale";
 import { platformTextTable } from "./platform";
-import { welcomeTexts } from "./welcome";
 import { workbenchTexts } from "./workbench";
 
 describe("dictionaries", () => {
@@ -12,8 +12,9 @@ describe("dictionaries", () => {
     for (const locale of LOCALES) {
       expect(Object.keys(workbenchTexts[locale]).sort()).toEqual(keys);
       for (const key of keys) expect(workbenchTexts[locale][key as "ready"]).not.toBe("");
-      expect(welcomeTexts[locale].tab).not.toBe("");
-      for (const texts of Object.values(inlineTexts)) expect(texts[locale]).not.toBe("");
+      expect(homeTexts[locale].tab).not.toBe("");
+      expect(Object.keys(frameTexts[locale])).toEqual(Object.keys(frameTexts.ru));
+      for (const text of Object.values(frameTexts[locale])) expect(text).not.toBe("");
     }
   });
 

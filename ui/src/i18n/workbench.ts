@@ -1,4 +1,4 @@
-import type { Locale } from "../state/preferences";
+import type { Locale } from "./locale";
 import { platformTexts } from "./platform";
 
 // The workbench dictionary: one table per interface language, every table with the same keys.
@@ -150,7 +150,3 @@ const en: Record<WorkbenchTextKey, string> = {
 };
 
 export const workbenchTexts: Record<Locale, Record<WorkbenchTextKey, string>> = { ru, uk, en };
-
-export function text(locale: Locale, key: WorkbenchTextKey): string {
-  return workbenchTexts[locale][key];
-}

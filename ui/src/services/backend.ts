@@ -1,6 +1,8 @@
+import type { ArgsParameter, CommandName, CommandReply } from "./commands";
+
 // Calls into the program's window: back-end commands and the shell's own facilities, all over the
 // web view's "invoke" message handler. The handler's promise resolves with the reply or rejects
-// with the back end's error text.
+// with the back end's error text. Outside the window every call is refused with HostUnavailable.
 
 interface InvokeHandler {
   postMessage(message: { cmd: string; args: Record<string, unknown> }): Promise<unknown>;
@@ -12,17 +14,47 @@ declare global {
   }
 }
 
+/** The refusal of every call when the page runs outside the program's window. */
+export class HostUnavailable extends Error {
+  constructor(cmd: string) {
+    super(`${cmd}: not running inside Veltrane Studio`);
+    this.name = "HostUnavailable";
+  }
+}
+
+export function isHostUnavailable(failure: unknown): failure is HostUnavailable {
+  return failure instanceof HostUnavailable;
+}
+
+export interface Backend {
+  invoke<C extends CommandName>(cmd: C, ...args: ArgsParameter<C>): Promise<CommandReply<C>>;
+}
+
 function findHandler(): InvokeHandler | null {
   if (typeof window === "undefined") return null;
   const handler = window.webkit?.messageHandlers?.invoke;
   return handler !== undefined && typeof handler.postMessage === "function" ? handler : null;
 }
 
-const handler = findHandler();
+/** A back end over the given channel; with none, every call is refused with HostUnavailable. */
+export function channelBackend(handler: InvokeHandler | null): Backend {
+  return {
+    async invoke(cmd, ...[args]) {
+      if (handler === null) throw new HostUnavailable(cmd);
+      try {
+        const reply = await handler.postMessage({ cmd, args: { ...args } });
+        return reply as CommandReply<typeof cmd>;
+      } catch (failure) {
+        throw failure instanceof Error ? failure : new Error(String(failure));
+      }
+    },
+  };
+}
+
+export const hostBackend: Backend = channelBackend(findHandler());
 
 export interface OpenDialogOptions {
   title?: string;
-  multiple?: boolean;
   directory?: boolean;
 }
 
@@ -31,37 +63,23 @@ export interface SaveDialogOptions {
   defaultPath?: string;
 }
 
-export interface Backend {
-  /** Fixed when the page loads: true inside the program's window, false in a plain browser. */
-  readonly inHost: boolean;
-  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
-  /** One absolute path, or null when cancelled (anything that is not a path counts as cancelled). */
-  openDialog(options: OpenDialogOptions): Promise<string | null>;
-  saveDialog(options: SaveDialogOptions): Promise<string | null>;
-  openUrl(url: string): Promise<void>;
-}
-
-async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  if (handler === null) throw new Error(`${cmd}: not running inside Veltrane Studio`);
-  try {
-    return (await handler.postMessage({ cmd, args })) as T;
-  } catch (failure) {
-    throw failure instanceof Error ? failure : new Error(String(failure));
-  }
-}
-
+/** Anything that is not a path counts as cancelled. */
 function asPath(reply: unknown): string | null {
   return typeof reply === "string" && reply !== "" ? reply : null;
 }
 
-export const hostBackend: Backend = {
-  inHost: handler !== null,
-  invoke,
-  openDialog: async (options) => asPath(await invoke("shell:open_dialog", { ...options })),
-  saveDialog: async (options) => asPath(await invoke("shell:save_dialog", { ...options })),
-  openUrl: async (url) => {
-    await invoke("shell:open_url", { url });
-  },
-};
+/** The native open dialog for one file or folder: its absolute path, or null when cancelled. */
+export async function openDialog(
+  backend: Backend,
+  options: OpenDialogOptions,
+): Promise<string | null> {
+  return asPath(await backend.invoke("shell:open_dialog", { ...options, multiple: false }));
+}
 
-export const inHost = hostBackend.inHost;
+/** The native save dialog: the chosen path, or null when cancelled. */
+export async function saveDialog(
+  backend: Backend,
+  options: SaveDialogOptions,
+): Promise<string | null> {
+  return asPath(await backend.invoke("shell:save_dialog", { ...options }));
+}

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { draftsText, languageOf, readDrafts, SAMPLE_TEXT } from "./documents";
+import { draftsText, readDrafts, SAMPLE_TEXT } from "./documents";
+import { languageOf } from "./languages";
 import { createInitialState } from "./workbench";
 import { memoryStore } from "../services/storage";
 

@@ -29,52 +29,6 @@ export function fileNameOf(path: string): string {
   return path.slice(Math.max(path.lastIndexOf("\\"), path.lastIndexOf("/")) + 1);
 }
 
-const LANGUAGE_BY_EXTENSION: Record<string, string> = {};
-const LANGUAGE_TABLE: [string, string[]][] = [
-  ["typescript", ["ts", "tsx", "mts", "cts"]],
-  ["javascript", ["js", "jsx", "mjs", "cjs"]],
-  ["html", ["vue", "svelte", "html", "htm"]],
-  ["python", ["py", "pyw"]],
-  ["rust", ["rs"]],
-  ["cpp", ["cpp", "cc", "cxx", "c", "h", "hpp", "hxx"]],
-  ["java", ["java"]],
-  ["kotlin", ["kt", "kts"]],
-  ["csharp", ["cs"]],
-  ["fsharp", ["fs"]],
-  ["css", ["css"]],
-  ["scss", ["scss"]],
-  ["less", ["less"]],
-  ["json", ["json", "jsonc"]],
-  ["markdown", ["md", "mdx"]],
-  ["go", ["go"]],
-  ["php", ["php"]],
-  ["sql", ["sql"]],
-  ["yaml", ["yml", "yaml"]],
-  ["xml", ["xml", "svg"]],
-  ["shell", ["sh", "bash", "zsh"]],
-  ["powershell", ["ps1"]],
-  ["bat", ["bat", "cmd"]],
-  ["ruby", ["rb"]],
-  ["swift", ["swift"]],
-  ["dart", ["dart"]],
-  ["lua", ["lua"]],
-  ["r", ["r"]],
-  ["ini", ["toml", "ini"]],
-  ["dockerfile", ["dockerfile"]],
-  ["plaintext", ["txt"]],
-];
-for (const [language, extensions] of LANGUAGE_TABLE) {
-  for (const extension of extensions) LANGUAGE_BY_EXTENSION[extension] = language;
-}
-
-/** The editor language of a document, derived from its name. */
-export function languageOf(name: string): string {
-  const extension = name.slice(name.lastIndexOf(".") + 1).toLowerCase();
-  return Object.hasOwn(LANGUAGE_BY_EXTENSION, extension)
-    ? LANGUAGE_BY_EXTENSION[extension]
-    : "plaintext";
-}
-
 /**
  * The drafts kept in storage, or null when the workbench starts with the sample document
  * (key absent, unparsable, not a list, or an empty list).

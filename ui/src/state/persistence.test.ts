@@ -39,7 +39,7 @@ describe("writing the store", () => {
   it("writes only the keys whose values changed", () => {
     const { kv, store } = start();
     kv.writes.length = 0;
-    store.setState({ fontSize: 15, notice: "x", compactMode: false });
+    store.setState({ fontSize: 15, notice: { text: "x" }, compactMode: false });
     store.setState({ wordWrap: true, recentFolders: ["/w"] });
     expect(kv.writes).toEqual([
       ["veltrane.fontSize", "15"],

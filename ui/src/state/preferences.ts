@@ -1,3 +1,5 @@
+import type { Locale } from "../i18n/locale";
+
 export const THEME_IDS = [
   "aurora",
   "violet",
@@ -9,9 +11,6 @@ export const THEME_IDS = [
   "frost",
 ] as const;
 export type ThemeId = (typeof THEME_IDS)[number];
-
-export const LOCALES = ["ru", "uk", "en"] as const;
-export type Locale = (typeof LOCALES)[number];
 
 export interface Preferences {
   theme: ThemeId;
@@ -27,19 +26,21 @@ export interface Preferences {
   renderWhitespace: boolean;
 }
 
-export const PREFERENCE_FIELDS = [
-  "theme",
-  "compactMode",
-  "fontSize",
-  "tabSize",
-  "minimap",
-  "wordWrap",
-  "showLineNumbers",
-  "locale",
-  "editorFont",
-  "smoothCaret",
-  "renderWhitespace",
-] as const satisfies readonly (keyof Preferences)[];
+// The 11 fields in their defined order; the compiler checks that none is missing.
+const FIELD_SET: Record<keyof Preferences, true> = {
+  theme: true,
+  compactMode: true,
+  fontSize: true,
+  tabSize: true,
+  minimap: true,
+  wordWrap: true,
+  showLineNumbers: true,
+  locale: true,
+  editorFont: true,
+  smoothCaret: true,
+  renderWhitespace: true,
+};
+export const PREFERENCE_FIELDS = Object.keys(FIELD_SET) as readonly (keyof Preferences)[];
 
 /** The defaults a reset applies; the interface language is never reset. */
 export const PREFERENCE_DEFAULTS: Omit<Preferences, "locale"> = {
@@ -54,8 +55,6 @@ export const PREFERENCE_DEFAULTS: Omit<Preferences, "locale"> = {
   smoothCaret: true,
   renderWhitespace: false,
 };
-
-export const DEFAULT_LOCALE: Locale = "ru";
 
 export const FONT_SIZE_MIN = 11;
 export const FONT_SIZE_MAX = 32;
@@ -73,22 +72,13 @@ export function isThemeId(value: unknown): value is ThemeId {
   return typeof value === "string" && (THEME_IDS as readonly string[]).includes(value);
 }
 
-export function isLocale(value: unknown): value is Locale {
-  return typeof value === "string" && (LOCALES as readonly string[]).includes(value);
-}
+/** The preferences that are options of the code editor. */
+export const EDITOR_PREFERENCE_FIELDS = PREFERENCE_FIELDS.filter(
+  (field) => field !== "theme" && field !== "compactMode" && field !== "locale",
+);
 
 export function pickPreferences(source: Preferences): Preferences {
-  return {
-    theme: source.theme,
-    compactMode: source.compactMode,
-    fontSize: source.fontSize,
-    tabSize: source.tabSize,
-    minimap: source.minimap,
-    wordWrap: source.wordWrap,
-    showLineNumbers: source.showLineNumbers,
-    locale: source.locale,
-    editorFont: source.editorFont,
-    smoothCaret: source.smoothCaret,
-    renderWhitespace: source.renderWhitespace,
-  };
+  const picked: Partial<Record<keyof Preferences, unknown>> = {};
+  for (const field of PREFERENCE_FIELDS) picked[field] = source[field];
+  return picked as Preferences;
 }

@@ -1,11 +1,10 @@
 import { parseJsonList } from "./documents";
 import { PLUGIN_IDS } from "./pluginIds";
+import { DEFAULT_LOCALE, isLocale } from "../i18n/locale";
 import {
-  DEFAULT_LOCALE,
   FONT_SIZE_MAX,
   FONT_SIZE_MIN,
   PREFERENCE_DEFAULTS,
-  isLocale,
   isThemeId,
   type Preferences,
 } from "./preferences";

@@ -1,5 +1,7 @@
-import type { Backend } from "../services/backend";
+import { t } from "../i18n/texts";
+import { channelBackend, type Backend } from "../services/backend";
 import type { Timers } from "../services/timers";
+import type { WorkbenchServices, WorkbenchStore } from "./workbench";
 
 /** Timers driven by hand: `advance` runs what is due. */
 export function manualTimers(): Timers & { advance(ms: number): void } {
@@ -28,38 +30,56 @@ export function manualTimers(): Timers & { advance(ms: number): void } {
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
-/** A back end answering from a table of command handlers; a handler may throw its error text. */
+/**
+ * A back end answering from a table of command handlers; a handler may throw its error text.
+ * The dialogs answer with the given paths (null: cancelled).
+ */
 export function tableBackend(
   handlers: Record<string, Handler>,
   dialogs: { open?: string | null; save?: string | null } = {},
 ): Backend & { calls: [string, Record<string, unknown>][] } {
   const calls: [string, Record<string, unknown>][] = [];
-  const invoke = async <T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> => {
-    calls.push([cmd, args]);
-    const handler = handlers[cmd];
-    if (handler === undefined) throw new Error(`Command ${cmd} not found`);
-    return handler(args) as T;
+  const all: Record<string, Handler> = {
+    "shell:open_dialog": () => dialogs.open ?? null,
+    "shell:save_dialog": () => dialogs.save ?? null,
+    "shell:open_url": () => null,
+    ...handlers,
   };
-  return {
-    inHost: true,
-    calls,
-    invoke,
-    openDialog: async (options) => {
-      calls.push(["shell:open_dialog", { ...options }]);
-      return dialogs.open ?? null;
+  const backend: Backend = {
+    async invoke(cmd, ...[args]) {
+      const given = { ...args } as Record<string, unknown>;
+      calls.push([cmd, given]);
+      const handler = all[cmd];
+      if (handler === undefined) throw new Error(`Command ${cmd} not found`);
+      return (await handler(given)) as never;
     },
-    saveDialog: async (options) => {
-      calls.push(["shell:save_dialog", { ...options }]);
-      return dialogs.save ?? null;
-    },
-    openUrl: async () => {},
   };
+  return Object.assign(backend, { calls });
 }
 
-export const browserBackend: Backend = {
-  inHost: false,
-  invoke: () => Promise.reject(new Error("no host")),
-  openDialog: () => Promise.reject(new Error("no host")),
-  saveDialog: () => Promise.reject(new Error("no host")),
-  openUrl: () => Promise.reject(new Error("no host")),
-};
+/** The back end of a page outside the program's window. */
+export const browserBackend: Backend = channelBackend(null);
+
+/** Services for tests: texts in the store's current language, confirmations answered. */
+export function testServices(
+  store: WorkbenchStore,
+  backend: Backend,
+  options: { answer?: boolean; timers?: Timers } = {},
+) {
+  const asked: string[] = [];
+  const revealed: number[] = [];
+  const timers = options.timers ?? manualTimers();
+  const services: WorkbenchServices = {
+    backend,
+    timers,
+    confirmer: {
+      confirm: (message) => {
+        asked.push(message);
+        return options.answer ?? true;
+      },
+    },
+    revealLine: (line) => revealed.push(line),
+    text: (key) => t(store.getState().locale, key),
+  };
+  return { services, asked, revealed };
+}

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { memoryStore } from "../services/storage";
 import type { Backend } from "../services/backend";
-import { browserBackend, manualTimers, tableBackend } from "./testSupport";
+import { messageText } from "../i18n/texts";
+import { browserBackend, manualTimers, tableBackend, testServices } from "./testSupport";
 import {
   createInitialState,
   createWorkbenchStore,
@@ -12,21 +13,16 @@ import type { Document } from "./documents";
 
 function workbench(backend: Backend, state: Partial<WorkbenchState> = {}, answer = true) {
   const store = createWorkbenchStore({ ...createInitialState(memoryStore()), ...state });
-  const asked: string[] = [];
-  const revealed: number[] = [];
   const timers = manualTimers();
-  const actions = workbenchActions(store, {
-    backend,
-    timers,
-    confirmer: {
-      confirm: (message) => {
-        asked.push(message);
-        return answer;
-      },
-    },
-    revealLine: (line) => revealed.push(line),
-  });
-  return { store, actions, asked, revealed, timers };
+  const { services, asked, revealed } = testServices(store, backend, { answer, timers });
+  const { frame, tabs, settings } = workbenchActions(store, services);
+  const actions = { ...frame, ...tabs, ...settings };
+  /** The notice bar's text as the user sees it. */
+  const notice = () => {
+    const { notice: message, locale } = store.getState();
+    return message === null ? "" : messageText(locale, message);
+  };
+  return { store, actions, asked, revealed, timers, notice };
 }
 
 const doc = (id: number, path: string | null, value = "", savedValue = value): Document => ({
@@ -39,20 +35,20 @@ const doc = (id: number, path: string | null, value = "", savedValue = value): D
 
 describe("outside the program's window", () => {
   it.each(["ru", "uk", "en"] as const)("open and save show the fallback text (%s)", async (l) => {
-    const { store, actions } = workbench(browserBackend, { locale: l });
+    const { store, actions, notice } = workbench(browserBackend, { locale: l });
     const fallback = {
       ru: "Веб-просмотр: сохранение на диск доступно в настольном приложении.",
       uk: "Перегляд у браузері: збереження на диск доступне в настільній програмі.",
       en: "Browser preview: disk saving is available in the desktop app.",
     }[l];
     await actions.openFileDialog();
-    expect(store.getState().notice).toBe(fallback);
-    store.setState({ notice: "" });
+    expect(notice()).toBe(fallback);
+    store.setState({ notice: null });
     expect(await actions.saveDocument(1, false)).toBe(false);
-    expect(store.getState().notice).toBe(fallback);
-    store.setState({ notice: "" });
+    expect(notice()).toBe(fallback);
+    store.setState({ notice: null });
     await actions.openPath("/etc/hostname");
-    expect(store.getState().notice).toBe(fallback);
+    expect(notice()).toBe(fallback);
     expect(store.getState().homeVisible).toBe(false);
   });
 });
@@ -71,7 +67,7 @@ describe("documents", () => {
     timers.advance(200);
     expect(revealed).toEqual([7]);
 
-    store.setState({ notice: "old" });
+    store.setState({ notice: { text: "old" } });
     await actions.openPath("/work/b.txt");
     const state = store.getState();
     expect(state.tabs[1]).toEqual({
@@ -82,7 +78,7 @@ describe("documents", () => {
       savedValue: "text of /work/b.txt",
     });
     expect(state.activeTabId).toBe(2);
-    expect(state.notice).toBe("");
+    expect(state.notice).toBe(null);
     expect(backend.calls.filter(([cmd]) => cmd === "read_text_file")).toHaveLength(1);
   });
 
@@ -92,11 +88,9 @@ describe("documents", () => {
         throw new Error("Cannot open file: No such file or directory (os error 2)");
       },
     });
-    const { store, actions } = workbench(backend);
+    const { store, actions, notice } = workbench(backend);
     await actions.openPath("/missing");
-    expect(store.getState().notice).toBe(
-      "Cannot open file: No such file or directory (os error 2)",
-    );
+    expect(notice()).toBe("Cannot open file: No such file or directory (os error 2)");
     expect(store.getState().tabs).toHaveLength(1);
   });
 
@@ -116,12 +110,12 @@ describe("documents", () => {
       { write_text_file: (args) => writes.push(args) },
       { save: "/w/a.txt" },
     );
-    const { store, actions } = workbench(backend, {
+    const { actions, notice } = workbench(backend, {
       tabs: [doc(1, "/w/a.txt"), doc(2, null, "new"), doc(3, "/w/B.txt")],
       locale: "en",
     });
     expect(await actions.saveDocument(2, false)).toBe(false);
-    expect(store.getState().notice).toBe("This file is already open");
+    expect(notice()).toBe("This file is already open");
     expect(writes).toEqual([]);
 
     const caseBackend = tableBackend(
@@ -192,10 +186,10 @@ describe("preferences and notices", () => {
   });
 
   it("shows an error's message, or the text form of anything else", () => {
-    const { store, actions } = workbench(browserBackend);
+    const { actions, notice } = workbench(browserBackend);
     actions.showError(new Error("Git не найден: x"));
-    expect(store.getState().notice).toBe("Git не найден: x");
+    expect(notice()).toBe("Git не найден: x");
     actions.showError("plain text");
-    expect(store.getState().notice).toBe("plain text");
+    expect(notice()).toBe("plain text");
   });
 });

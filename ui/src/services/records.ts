@@ -37,3 +37,21 @@ export interface EditionInfo {
   edition: string;
   resources_loaded: boolean;
 }
+
+export interface CommandOutput {
+  stdout: string;
+  stderr: string;
+  code: number | null;
+}
+
+export interface GitFileEntry {
+  status: string;
+  path: string;
+  staged: boolean;
+}
+
+export interface GitOverview {
+  branch: string;
+  files: GitFileEntry[];
+  log: string[];
+}

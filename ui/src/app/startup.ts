@@ -3,7 +3,7 @@ import { windowTimers } from "../services/timers";
 import { startupEffects } from "../state/effects";
 import { startPersistence } from "../state/persistence";
 import { EFFECTS_KEY } from "../state/storage";
-import { actions, store } from "./app";
+import { actions, store } from "./store";
 
 let started = false;
 
@@ -16,7 +16,7 @@ export function afterFirstPaint(): void {
   for (const [name, value] of Object.entries(effects.attributes)) root.setAttribute(name, value);
   for (const [name, value] of Object.entries(effects.properties))
     root.style.setProperty(name, value);
-  void actions.loadDiskExtensions();
+  void actions.plugins.loadDiskExtensions();
   startPersistence(store, localStore, windowTimers);
   root.dataset.appReady = "true";
 }

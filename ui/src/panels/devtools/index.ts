@@ -1,0 +1,1 @@
+export { DevToolsPanel } from "./DevToolsPanel";

@@ -1,0 +1,4 @@
+/** The Git view. Drawn by the frame; empty until the area is built. */
+export function GitPanel() {
+  return null;
+}

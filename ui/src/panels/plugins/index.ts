@@ -1,0 +1,1 @@
+export { PluginsPanel } from "./PluginsPanel";

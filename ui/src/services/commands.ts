@@ -1,0 +1,84 @@
+import type {
+  CommandOutput,
+  EditionInfo,
+  GitOverview,
+  InstalledPlugin,
+  InstalledTemplate,
+  SearchHit,
+  TextFile,
+  TreeNode,
+} from "./records";
+
+// Every name the page may send over the window's `invoke` channel, with the type of each argument
+// and of the reply. The back end's command table and the window's own `shell:*` facilities must
+// agree with this map; a test compares it with the list the program prints with
+// --list-commands.
+
+/** An argument's type on the wire; "?" marks one that may be null or left out. */
+export type ArgType = "string" | "boolean" | "string?" | "boolean?";
+
+type ArgValue<T extends ArgType> = T extends "string"
+  ? string
+  : T extends "boolean"
+    ? boolean
+    : T extends "string?"
+      ? string | null
+      : boolean;
+
+type Mandatory<A> = { [K in keyof A as A[K] extends `${string}?` ? never : K]: A[K] };
+type Optional<A> = { [K in keyof A as A[K] extends `${string}?` ? K : never]: A[K] };
+
+/** The argument object a command takes, from its argument types. */
+export type ArgsOf<A extends Record<string, ArgType>> = {
+  [K in keyof Mandatory<A>]: ArgValue<A[K]>;
+} & { [K in keyof Optional<A>]?: ArgValue<A[K]> };
+
+interface Spec<A extends Record<string, ArgType>, R> {
+  args: A;
+  /** Never set: carries the reply type. */
+  reply?: R;
+}
+
+const spec =
+  <R>() =>
+  <const A extends Record<string, ArgType>>(args: A): Spec<A, R> => ({ args });
+
+export const COMMANDS = {
+  read_text_file: spec<TextFile>()({ path: "string" }),
+  write_text_file: spec<null>()({ path: "string", content: "string" }),
+  list_project: spec<TreeNode[]>()({ root: "string" }),
+  search_project: spec<SearchHit[]>()({ root: "string", query: "string" }),
+  create_project_entry: spec<string>()({ root: "string", name: "string", directory: "boolean" }),
+  run_project_command: spec<CommandOutput>()({ root: "string?", command: "string" }),
+  list_installed_plugins: spec<InstalledPlugin[]>()({}),
+  list_installed_templates: spec<InstalledTemplate[]>()({}),
+  edition_info: spec<EditionInfo>()({}),
+  app_version: spec<string>()({}),
+  git_overview: spec<GitOverview>()({ root: "string" }),
+  git_diff: spec<string>()({ root: "string", path: "string?", staged: "boolean" }),
+  git_stage: spec<null>()({ root: "string", path: "string", stage: "boolean" }),
+  git_commit: spec<string>()({ root: "string", message: "string" }),
+  ollama_chat: spec<string>()({ model: "string", prompt: "string" }),
+  gemini_chat: spec<string>()({ apiKey: "string", model: "string", prompt: "string" }),
+  oauth_start: spec<string>()({}),
+  oauth_poll: spec<string | null>()({}),
+  // The window's own facilities, answered by the window rather than the command table.
+  "shell:open_dialog": spec<string | string[] | null>()({
+    title: "string?",
+    multiple: "boolean?",
+    directory: "boolean?",
+  }),
+  "shell:save_dialog": spec<string | null>()({ title: "string?", defaultPath: "string?" }),
+  "shell:open_url": spec<null>()({ url: "string" }),
+};
+
+type Commands = typeof COMMANDS;
+export type CommandName = keyof Commands;
+export type CommandArgs<C extends CommandName> = ArgsOf<Commands[C]["args"]>;
+export type CommandReply<C extends CommandName> =
+  Commands[C] extends Spec<Record<string, ArgType>, infer R> ? R : never;
+
+/** Commands that take no arguments may be called without an argument object. */
+export type ArgsParameter<C extends CommandName> = keyof Commands[C]["args"] extends never
+  ? [args?: CommandArgs<C>]
+  : [args: CommandArgs<C>];

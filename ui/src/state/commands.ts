@@ -1,0 +1,222 @@
+import type { Message } from "../i18n/texts";
+import { activeDocument } from "./tabs";
+import type { WorkbenchActions, WorkbenchState } from "./workbench";
+
+// The user's actions in one registry. The command palette, the menus, the global shortcuts and the
+// toolbars are all drawn from it, so an action is described and wired once.
+
+export interface UserCommand {
+  id: CommandId;
+  /** A dictionary key, or a label shown the same in every language. */
+  label: Message;
+  /** Short text shown at the right of a palette row: usually the keys. */
+  hint: string;
+  run(): void;
+  /** Absent: always enabled. */
+  enabled?(state: WorkbenchState): boolean;
+  /** For switches: whether it is on now. */
+  checked?(state: WorkbenchState): boolean;
+}
+
+/** The command palette's list, in its order. */
+export const PALETTE_COMMAND_IDS = [
+  "newFile",
+  "open",
+  "openFolder",
+  "save",
+  "search",
+  "terminal",
+  "quickOpen",
+  "outline",
+  "editorSettings",
+  "toggleWrap",
+  "toggleMinimap",
+  "increaseFont",
+  "decreaseFont",
+  "devTools",
+  "assistant",
+  "problems",
+  "newProjectFile",
+  "newProjectFolder",
+  "plugins",
+  "gitStatus",
+  "gitDiff",
+  "toggleBookmark",
+  "bookmarks",
+  "saveSnippet",
+  "snippets",
+  "dashboard",
+  "zenMode",
+  "projectStats",
+  "formatDocument",
+  "renameSymbol",
+  "quickFix",
+  "organizeImports",
+  "goToDefinition",
+  "findReferences",
+  "foldAll",
+  "unfoldAll",
+  "sortLines",
+  "trimWhitespace",
+  "parameterHints",
+] as const;
+
+export type PaletteCommandId = (typeof PALETTE_COMMAND_IDS)[number];
+export type CommandId = PaletteCommandId | "commandPalette";
+
+/** Reads and changes the state for the few commands that need no area action. */
+interface StoreAccess {
+  getState(): WorkbenchState;
+  setState(change: Partial<WorkbenchState>): void;
+}
+
+const key = (name: Extract<Message, { key: string }>["key"]): Message => ({ key: name });
+const fixed = (text: string): Message => ({ text });
+
+/** Runs nothing yet: the area that owns the command fills it in. */
+const pending = () => {};
+
+export function createCommands(
+  store: StoreAccess,
+  actions: WorkbenchActions,
+): Record<CommandId, UserCommand> {
+  const toggle = (field: "wordWrap" | "minimap") => () =>
+    store.setState({ [field]: !store.getState()[field] });
+  const list: UserCommand[] = [
+    {
+      id: "newFile",
+      label: key("workbench.newFile"),
+      hint: "Ctrl+N",
+      run: actions.tabs.newDocument,
+    },
+    {
+      id: "open",
+      label: key("workbench.open"),
+      hint: "Ctrl+O",
+      run: () => void actions.tabs.openFileDialog(),
+    },
+    { id: "openFolder", label: key("workbench.openFolder"), hint: "Folder", run: pending },
+    {
+      id: "save",
+      label: key("workbench.save"),
+      hint: "Ctrl+S",
+      run: () => {
+        const doc = activeDocument(store.getState());
+        if (doc !== undefined) void actions.tabs.saveDocument(doc.id, false);
+      },
+    },
+    { id: "search", label: key("workbench.search"), hint: "Ctrl+Shift+F", run: pending },
+    { id: "terminal", label: key("workbench.terminal"), hint: "Ctrl+`", run: pending },
+    {
+      id: "quickOpen",
+      label: key("workbench.quickOpen"),
+      hint: "Ctrl+P / Ctrl+K",
+      run: () => actions.palette.setPaletteMode("files"),
+    },
+    { id: "outline", label: key("frame.outlineLabel"), hint: "Outline", run: pending },
+    { id: "editorSettings", label: key("frame.editorSettings"), hint: "Settings", run: pending },
+    {
+      id: "toggleWrap",
+      label: key("workbench.toggleWrap"),
+      hint: "Editor",
+      run: toggle("wordWrap"),
+      checked: (state) => state.wordWrap,
+    },
+    {
+      id: "toggleMinimap",
+      label: key("workbench.toggleMinimap"),
+      hint: "Editor",
+      run: toggle("minimap"),
+      checked: (state) => state.minimap,
+    },
+    {
+      id: "increaseFont",
+      label: key("workbench.increaseFont"),
+      hint: "Editor",
+      run: () => actions.settings.stepFontSize(1),
+    },
+    {
+      id: "decreaseFont",
+      label: key("workbench.decreaseFont"),
+      hint: "Editor",
+      run: () => actions.settings.stepFontSize(-1),
+    },
+    { id: "devTools", label: key("workbench.devTools"), hint: "Self-host", run: pending },
+    {
+      id: "assistant",
+      label: fixed("VeltraneAI — встроенный помощник"),
+      hint: "Offline / Ollama",
+      run: pending,
+    },
+    { id: "problems", label: fixed("Проблемы в коде"), hint: "Problems", run: pending },
+    { id: "newProjectFile", label: fixed("Новый файл в проекте"), hint: "Explorer", run: pending },
+    {
+      id: "newProjectFolder",
+      label: fixed("Новая папка в проекте"),
+      hint: "Explorer",
+      run: pending,
+    },
+    { id: "plugins", label: fixed("Plugins"), hint: "Extensions", run: pending },
+    { id: "gitStatus", label: fixed("Git: статус"), hint: "Source Control", run: pending },
+    { id: "gitDiff", label: fixed("Git: показать изменения"), hint: "Diff", run: pending },
+    {
+      id: "toggleBookmark",
+      label: fixed("Добавить/убрать закладку"),
+      hint: "Ctrl+Alt+B",
+      run: pending,
+    },
+    { id: "bookmarks", label: fixed("Перейти к закладкам"), hint: "Bookmarks", run: pending },
+    { id: "saveSnippet", label: fixed("Сохранить сниппет"), hint: "Selection", run: pending },
+    {
+      id: "snippets",
+      label: fixed("Открыть библиотеку сниппетов"),
+      hint: "Snippets",
+      run: pending,
+    },
+    { id: "dashboard", label: fixed("Панель проекта"), hint: "Dashboard", run: pending },
+    { id: "zenMode", label: fixed("Zen Mode"), hint: "Focus", run: pending },
+    { id: "projectStats", label: fixed("Статистика проекта"), hint: "Stats", run: pending },
+    {
+      id: "formatDocument",
+      label: fixed("Форматировать документ"),
+      hint: "Shift+Alt+F",
+      run: pending,
+    },
+    { id: "renameSymbol", label: fixed("Переименовать символ"), hint: "F2", run: pending },
+    { id: "quickFix", label: fixed("Быстрые исправления"), hint: "Ctrl+.", run: pending },
+    {
+      id: "organizeImports",
+      label: fixed("Организовать импорты"),
+      hint: "TypeScript",
+      run: pending,
+    },
+    { id: "goToDefinition", label: fixed("Перейти к определению"), hint: "F12", run: pending },
+    { id: "findReferences", label: fixed("Найти все ссылки"), hint: "Shift+F12", run: pending },
+    { id: "foldAll", label: fixed("Свернуть все блоки кода"), hint: "Editor", run: pending },
+    { id: "unfoldAll", label: fixed("Развернуть все блоки кода"), hint: "Editor", run: pending },
+    { id: "sortLines", label: fixed("Отсортировать строки"), hint: "Editor", run: pending },
+    { id: "trimWhitespace", label: fixed("Удалить лишние пробелы"), hint: "Editor", run: pending },
+    {
+      id: "parameterHints",
+      label: fixed("Показать подсказку параметров"),
+      hint: "Editor",
+      run: pending,
+    },
+    // Outside the palette's list.
+    {
+      id: "commandPalette",
+      label: key("workbench.commandPalette"),
+      hint: "Ctrl+Shift+P",
+      run: () => actions.palette.setPaletteMode("commands"),
+    },
+  ];
+  return Object.fromEntries(list.map((command) => [command.id, command])) as Record<
+    CommandId,
+    UserCommand
+  >;
+}
+
+/** The palette's commands in their order. */
+export function paletteCommands(commands: Record<CommandId, UserCommand>): UserCommand[] {
+  return PALETTE_COMMAND_IDS.map((id) => commands[id]);
+}

@@ -1,0 +1,170 @@
+import { openDialog, saveDialog } from "../services/backend";
+import type { KeyValueStore } from "../services/storage";
+import {
+  documentsFromDrafts,
+  fileNameOf,
+  isModified,
+  readDrafts,
+  sampleDocument,
+  type Document,
+} from "./documents";
+import { showError, type FrameState } from "./frame";
+import type { HomeState } from "./home";
+import type { WorkbenchServices } from "./services";
+import type { Slice } from "./slice";
+import { DRAFTS_KEY } from "./storage";
+
+// The open documents, their tabs and the file operations on them.
+
+export interface TabsState {
+  /** Open editor tabs, in display order. */
+  tabs: Document[];
+  /** The active document's id; -1 when there is none. */
+  activeTabId: number;
+  /** True once the first editor instance has mounted, never false again. */
+  editorReady: boolean;
+  /** The next document id; ids start at 1 and are never reused. */
+  nextDocumentId: number;
+}
+
+/** Documents from the stored drafts, or the sample document. */
+export function initialTabs(kv: KeyValueStore): TabsState {
+  const drafts = readDrafts(kv.get(DRAFTS_KEY));
+  const tabs = drafts === null ? [sampleDocument(1)] : documentsFromDrafts(drafts, 1);
+  return { tabs, activeTabId: 1, editorReady: false, nextDocumentId: tabs.length + 1 };
+}
+
+export function activeDocument(state: TabsState): Document | undefined {
+  return state.tabs.find((doc) => doc.id === state.activeTabId);
+}
+
+type TabsSlice = Slice<TabsState & HomeState & FrameState>;
+
+/** The operations on documents; each reads the current state when it acts. */
+export function tabsActions(store: TabsSlice, services: WorkbenchServices) {
+  const get = store.getState;
+  const set = store.setState;
+  const { backend } = services;
+
+  const takeId = (): number => {
+    const id = get().nextDocumentId;
+    set({ nextDocumentId: id + 1 });
+    return id;
+  };
+
+  const updateDocument = (id: number, change: Partial<Document>) =>
+    set((state) => ({
+      tabs: state.tabs.map((doc) => (doc.id === id ? { ...doc, ...change } : doc)),
+    }));
+
+  const actions = {
+    activateDocument: (id: number) => set({ activeTabId: id, homeVisible: false }),
+
+    /** The editor reports its whole text. */
+    setDocumentValue: (id: number, value: string) => {
+      const doc = get().tabs.find((entry) => entry.id === id);
+      if (doc !== undefined && doc.value !== value) updateDocument(id, { value });
+    },
+
+    markEditorReady: () => set({ editorReady: true }),
+
+    newDocument: () => {
+      set({ homeVisible: false, openMenu: null });
+      const id = takeId();
+      const doc: Document = {
+        id,
+        path: null,
+        name: `untitled-${id}.txt`,
+        value: "",
+        savedValue: "",
+      };
+      set((state) => ({ tabs: [...state.tabs, doc], activeTabId: id }));
+    },
+
+    openPath: async (path: string, line?: number) => {
+      set({ homeVisible: false });
+      const wanted = path.toLowerCase();
+      const open = get().tabs.find((doc) => doc.path?.toLowerCase() === wanted);
+      if (open !== undefined) {
+        actions.activateDocument(open.id);
+        if (line !== undefined) services.timers.setTimeout(() => services.revealLine(line), 200);
+        return;
+      }
+      try {
+        const file = await backend.invoke("read_text_file", { path });
+        const id = takeId();
+        const doc: Document = {
+          id,
+          path: file.path,
+          name: fileNameOf(file.path),
+          value: file.content,
+          savedValue: file.content,
+        };
+        set((state) => ({ tabs: [...state.tabs, doc], activeTabId: id, notice: null }));
+        if (line !== undefined) services.timers.setTimeout(() => services.revealLine(line), 300);
+      } catch (failure) {
+        showError(store, failure);
+      }
+    },
+
+    openFileDialog: async () => {
+      set({ openMenu: null });
+      try {
+        const path = await openDialog(backend, {
+          title: services.text("workbench.open"),
+          directory: false,
+        });
+        if (path !== null) await actions.openPath(path);
+      } catch (failure) {
+        showError(store, failure);
+      }
+    },
+
+    /** Writes a document to disk; resolves to whether it was written. */
+    saveDocument: async (id: number, saveAs: boolean): Promise<boolean> => {
+      set({ openMenu: null });
+      const doc = get().tabs.find((entry) => entry.id === id);
+      if (doc === undefined) return false;
+      let target = doc.path;
+      try {
+        if (saveAs || target === null) {
+          target = await saveDialog(backend, {
+            title: services.text("workbench.saveAs"),
+            defaultPath: doc.path ?? doc.name,
+          });
+        }
+        if (target === null) return false;
+        if (get().tabs.some((other) => other.id !== id && other.path === target)) {
+          set({ notice: { key: "workbench.fileExists" } });
+          return false;
+        }
+        await backend.invoke("write_text_file", { path: target, content: doc.value });
+      } catch (failure) {
+        showError(store, failure);
+        return false;
+      }
+      updateDocument(id, { path: target, name: fileNameOf(target), savedValue: doc.value });
+      set({ notice: null });
+      return true;
+    },
+
+    closeDocument: (id: number) => {
+      const doc = get().tabs.find((entry) => entry.id === id);
+      if (doc === undefined) return;
+      if (isModified(doc)) {
+        const question = [
+          services.text("workbench.unsaved"),
+          doc.name,
+          services.text("workbench.closeQuestion"),
+        ].join("\n");
+        if (!services.confirmer.confirm(question)) return;
+      }
+      set((state) => {
+        const tabs = state.tabs.filter((entry) => entry.id !== id);
+        if (state.activeTabId !== id) return { tabs };
+        return { tabs, activeTabId: tabs.length > 0 ? tabs[tabs.length - 1].id : -1 };
+      });
+    },
+  };
+  return actions;
+}

@@ -1,0 +1,64 @@
+import "./tabs.css";
+import { FileText, Home, Plus, X } from "lucide-react";
+import { actions, useText, useWorkbench } from "../../app/store";
+import { isModified } from "../../state/documents";
+
+/** The home tab, one tab per open document and the new-file button. */
+export function TabStrip() {
+  const tabs = useWorkbench((s) => s.tabs);
+  const activeTabId = useWorkbench((s) => s.activeTabId);
+  const homeVisible = useWorkbench((s) => s.homeVisible);
+  const text = useText();
+  return (
+    <div className="tab-strip" role="tablist">
+      <button
+        type="button"
+        role="tab"
+        aria-selected={homeVisible}
+        className={`tab home-tab${homeVisible ? " active" : ""}`}
+        onClick={actions.home.showHome}
+      >
+        <Home size={14} aria-hidden />
+        <span className="tab-name">{text("home.tab")}</span>
+      </button>
+      {tabs.map((doc) => {
+        const active = !homeVisible && doc.id === activeTabId;
+        return (
+          <div
+            key={doc.id}
+            role="tab"
+            aria-selected={active}
+            className={`tab document-tab${active ? " active" : ""}`}
+            data-document-id={doc.id}
+            onClick={() => actions.tabs.activateDocument(doc.id)}
+          >
+            <FileText size={14} aria-hidden />
+            <span className="tab-name">{doc.name}</span>
+            {isModified(doc) && <span className="modified-dot" aria-hidden />}
+            <button
+              type="button"
+              className="tab-close"
+              title={text("workbench.close")}
+              aria-label={text("workbench.close")}
+              onClick={(event) => {
+                event.stopPropagation();
+                actions.tabs.closeDocument(doc.id);
+              }}
+            >
+              <X size={13} aria-hidden />
+            </button>
+          </div>
+        );
+      })}
+      <button
+        type="button"
+        className="tab-new"
+        title={text("workbench.newFile")}
+        aria-label={text("workbench.newFile")}
+        onClick={actions.tabs.newDocument}
+      >
+        <Plus size={15} aria-hidden />
+      </button>
+    </div>
+  );
+}
