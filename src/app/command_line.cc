@@ -41,6 +41,10 @@ Result<StartOptions> parse_command_line(const std::vector<std::string>& args) {
       options.mode = StartOptions::Mode::kVersion;
       return options;
     }
+    if (arg == "--list-commands") {  // hidden: for the page's check of its command map
+      options.mode = StartOptions::Mode::kListCommands;
+      return options;
+    }
     if (arg == "--") {
       only_paths = true;
     } else if (arg == "--invoke") {

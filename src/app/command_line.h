@@ -10,7 +10,7 @@
 namespace veltrane {
 
 struct StartOptions {
-  enum class Mode { kWindow, kInvoke, kHelp, kVersion };
+  enum class Mode { kWindow, kInvoke, kHelp, kVersion, kListCommands };
   Mode mode = Mode::kWindow;
   std::string command;                               // --invoke
   std::optional<std::string> arguments;              // its JSON text, if given

@@ -4,6 +4,7 @@
 
 #include "app/all_commands.h"
 #include "app/command_line.h"
+#include "app/command_list.h"
 #include "app/config.h"
 #include "app/data_folder.h"
 #include "app/headless.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
       return 0;
     case StartOptions::Mode::kVersion:
       std::cout << config::kProductName << " " << config::kVersion << "\n";
+      return 0;
+    case StartOptions::Mode::kListCommands:
+      std::cout << command_list_text(build_command_table());
       return 0;
     default:
       break;

@@ -8,6 +8,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "shell/facilities.h"
 
 namespace veltrane::shell {
 
@@ -19,11 +20,7 @@ struct BridgeCall {
 
 Result<BridgeCall> parse_bridge_message(std::string_view json_text);
 
-// The window's own facilities share the channel with the commands; their names hold a colon,
-// which no command name has.
-inline constexpr std::string_view kOpenDialog = "shell:open_dialog";
-inline constexpr std::string_view kSaveDialog = "shell:save_dialog";
-inline constexpr std::string_view kOpenUrl = "shell:open_url";
+// The facilities' names and arguments are listed in shell/facilities.h.
 bool is_shell_facility(std::string_view name);
 
 struct OpenDialogRequest {

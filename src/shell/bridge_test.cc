@@ -37,6 +37,24 @@ TEST(Bridge, ShellFacilitiesCannotClashWithCommands) {
   EXPECT_FALSE(is_shell_facility("open_dialog"));
 }
 
+// The list the executable prints (--list-commands) names the keys these parsers read.
+TEST(Bridge, FacilityListNamesTheKeysTheParsersRead) {
+  auto error_of = [](std::string_view name, const Json& args) -> std::string {
+    auto text = [](const auto& result) { return result.ok() ? std::string() : result.error(); };
+    if (name == kOpenDialog) return text(parse_open_dialog_args(args));
+    if (name == kSaveDialog) return text(parse_save_dialog_args(args));
+    return text(parse_open_url_args(args));
+  };
+  for (const auto& facility : facilities()) {
+    EXPECT_TRUE(is_shell_facility(facility.name)) << facility.name;
+    for (const auto& arg : facility.args) {
+      std::string error = error_of(facility.name, Json{{std::string(arg.key), 7}});
+      EXPECT_NE(error.find("`" + std::string(arg.key) + "`"), std::string::npos)
+          << facility.name << ": " << error;
+    }
+  }
+}
+
 TEST(Bridge, DialogArguments) {
   auto open = parse_open_dialog_args(
       Json::parse(R"({"title":"Открыть","multiple":true,"directory":null})"));

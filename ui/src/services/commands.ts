@@ -5,6 +5,7 @@ import type {
   InstalledPlugin,
   InstalledTemplate,
   SearchHit,
+  StartupPaths,
   TextFile,
   TreeNode,
 } from "./records";
@@ -62,6 +63,7 @@ export const COMMANDS = {
   gemini_chat: spec<string>()({ apiKey: "string", model: "string", prompt: "string" }),
   oauth_start: spec<string>()({}),
   oauth_poll: spec<string | null>()({}),
+  startup_paths: spec<StartupPaths>()({}),
   // The window's own facilities, answered by the window rather than the command table.
   "shell:open_dialog": spec<string | string[] | null>()({
     title: "string?",

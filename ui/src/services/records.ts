@@ -55,3 +55,11 @@ export interface GitOverview {
   files: GitFileEntry[];
   log: string[];
 }
+
+/** The folder and files named on the program's command line. */
+export interface StartupPaths {
+  folder: string | null;
+  files: string[];
+  /** One error text per path that could not be resolved. */
+  errors: string[];
+}

@@ -1,0 +1,45 @@
+#include "app/command_list.h"
+
+#include "shell/facilities.h"
+
+namespace veltrane {
+namespace {
+
+std::string_view type_name(ArgType type) {
+  switch (type) {
+    case ArgType::kString:
+      return "string";
+    case ArgType::kBoolean:
+      return "boolean";
+    case ArgType::kOptionalString:
+      return "string?";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string command_list_text(const CommandTable& table) {
+  std::string text;
+  for (const auto& name : table.names()) {
+    text += name;
+    for (const auto& arg : table.find(name)->args) {
+      text += " " + arg.key + ":";
+      text += type_name(arg.type);
+    }
+    text += "\n";
+  }
+  for (const auto& facility : shell::facilities()) {
+    text += facility.name;
+    for (const auto& arg : facility.args) {
+      text += " ";
+      text += arg.key;
+      text += ":";
+      text += arg.type;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace veltrane

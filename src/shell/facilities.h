@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace veltrane::shell {
+
+// The window's own facilities share the page's `invoke` channel with the back-end commands; their
+// names hold a colon, which no command name has. Header only, so that the executable can list
+// them (--list-commands) without loading the window.
+inline constexpr std::string_view kOpenDialog = "shell:open_dialog";
+inline constexpr std::string_view kSaveDialog = "shell:save_dialog";
+inline constexpr std::string_view kOpenUrl = "shell:open_url";
+
+struct FacilityArg {
+  std::string_view key;
+  std::string_view type;  // "string", or "string?" / "boolean?" for one that may be left out
+};
+
+struct Facility {
+  std::string_view name;
+  std::vector<FacilityArg> args;
+};
+
+inline std::vector<Facility> facilities() {
+  return {
+      {kOpenDialog, {{"title", "string?"}, {"multiple", "boolean?"}, {"directory", "boolean?"}}},
+      {kSaveDialog, {{"title", "string?"}, {"defaultPath", "string?"}}},
+      {kOpenUrl, {{"url", "string"}}},
+  };
+}
+
+}  // namespace veltrane::shell
