@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <exception>
 #include <initializer_list>
 #include <optional>
 
@@ -15,15 +14,6 @@ namespace {
 constexpr std::string_view kDecodePrefix = "error decoding response body: ";
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
-
-// nlohmann's messages start with "[json.exception.parse_error.101] "; the user sees the rest.
-std::string without_exception_tag(std::string_view message) {
-  if (!message.empty() && message.front() == '[') {
-    auto end = message.find("] ");
-    if (end != std::string_view::npos) message.remove_prefix(end + 2);
-  }
-  return std::string(message);
-}
 
 std::string json_type_text(const Json& value) {
   switch (value.type()) {
@@ -85,12 +75,9 @@ const Json* follow(const Json& root, std::initializer_list<std::string_view> tok
 }  // namespace
 
 Result<Json> parse_reply_body(std::string_view body) {
-  std::string text = utf8::lossy(body);
-  try {
-    return Json::parse(text);
-  } catch (const std::exception& e) {
-    return fail(std::string(kDecodePrefix) + without_exception_tag(e.what()));
-  }
+  auto parsed = parse_outside_json(utf8::lossy(body));
+  if (!parsed) return fail(std::string(kDecodePrefix) + parsed.error());
+  return parsed;
 }
 
 Result<std::string> decode_ollama_reply(long status, std::string_view body) {

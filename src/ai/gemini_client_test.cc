@@ -171,6 +171,17 @@ TEST(GeminiChat, MapsEveryReplyToOneOutcome) {
   }
 }
 
+TEST(GeminiChat, DeeplyNestedReplyIsAnError) {
+  ScriptedHttpServer server(
+      {{http_response("200 OK", R"({"x":)" + std::string(70000, '[') + std::string(70000, ']') +
+                                    "," + kAnswer.substr(1))}});
+  auto answer = gemini_chat("key", "gemini-2.5-flash", "hi", options_for(server));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(),
+            "Некорректный ответ Gemini: error decoding response body: JSON nested deeper than 256 "
+            "levels");
+}
+
 TEST(GeminiChat, UnreachableServiceIsAConnectionError) {
   GeminiOptions options{"http://127.0.0.1:1", 5s};
   auto answer = gemini_chat("secret-key-42", "gemini-2.5-flash", "hi", options);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -20,6 +21,8 @@ CURLcode init_curl_once() {
 struct Progress {
   long status = 0;           // of the last status line
   bool header_done = false;  // a final (non-1xx) header has ended
+  std::size_t body_limit = 0;
+  bool too_large = false;
   std::string body;
 };
 
@@ -44,6 +47,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* progress = static_cast<Progress*>(user);
+  if (size * count > progress->body_limit - progress->body.size()) {
+    progress->too_large = true;
+    return 0;
+  }
   try {
     progress->body.append(data, size * count);
   } catch (const std::bad_alloc&) {
@@ -89,6 +96,19 @@ class Handle {
 
 }  // namespace
 
+std::string body_too_large_text(std::size_t limit) {
+  return "the reply is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB";
+}
+
+std::string no_proxy_hosts() {
+  std::string hosts = "127.0.0.0/8,::1,localhost";
+  const char* given = std::getenv("no_proxy");
+  if (given == nullptr || *given == '\0') given = std::getenv("NO_PROXY");
+  if (given != nullptr && std::strcmp(given, "*") == 0) return "*";  // no proxy for any host
+  if (given != nullptr && *given != '\0') hosts = std::string(given) + "," + hosts;
+  return hosts;
+}
+
 HttpExchange http_post(const HttpPost& post) {
   HttpExchange exchange;
   if (CURLcode init = init_curl_once(); init != CURLE_OK) {
@@ -110,6 +130,8 @@ HttpExchange http_post(const HttpPost& post) {
   }
 
   Progress progress;
+  progress.body_limit = kReplyBodyLimit;
+  const std::string no_proxy = no_proxy_hosts();
   char error_buffer[CURL_ERROR_SIZE] = {};
   CURL* curl = handle.get();
   const long timeout_ms = static_cast<long>(post.timeout.count());
@@ -121,6 +143,7 @@ HttpExchange http_post(const HttpPost& post) {
   set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
   set(curl_easy_setopt(curl, CURLOPT_URL, post.url.c_str()));
+  set(curl_easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.c_str()));
   set(curl_easy_setopt(curl, CURLOPT_POST, 1L));
   set(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post.body.data()));
   set(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -148,7 +171,11 @@ HttpExchange http_post(const HttpPost& post) {
     return exchange;
   }
   exchange.stage = progress.header_done ? HttpStage::kBody : HttpStage::kRequest;
-  exchange.error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result);
+  if (progress.too_large) {
+    exchange.error_text = body_too_large_text(kReplyBodyLimit);
+  } else {
+    exchange.error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result);
+  }
   return exchange;
 }
 

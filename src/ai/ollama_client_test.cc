@@ -7,7 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "ai/http_transport.h"
 #include "ai/test_http_server.h"
+#include "base/json.h"
 
 namespace veltrane {
 namespace {
@@ -164,6 +170,94 @@ TEST(OllamaChat, MapsEveryReplyToOneOutcome) {
       EXPECT_EQ(got, c.text) << c.name;
     }
   }
+}
+
+// `levels` arrays nested inside the member "x", followed by the answer.
+std::string nested_reply(std::size_t levels) {
+  return R"({"x":)" + std::string(levels, '[') + std::string(levels, ']') + R"(,"response":"ok"})";
+}
+
+TEST(OllamaChat, DeepOrHugeRepliesAreErrorsNotCrashes) {
+  const std::string invalid = "Неверный ответ Ollama: ";
+  const std::string huge_answer(kReplyBodyLimit - 20, 'a');
+  struct Case {
+    const char* name;
+    std::string body;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"nesting at the limit", nested_reply(kJsonNestingLimit - 1), true, "ok"},
+      {"nesting over the limit", nested_reply(kJsonNestingLimit), false,
+       invalid + "error decoding response body: JSON nested deeper than 256 levels"},
+      {"70,000 levels", nested_reply(70000), false,
+       invalid + "error decoding response body: JSON nested deeper than 256 levels"},
+      {"brackets inside strings do not count",
+       R"({"response":")" + std::string(70000, '[') + R"("})", true, std::string(70000, '[')},
+      {"body at the size limit", R"({"response":")" + huge_answer + R"("})", true, huge_answer},
+      {"body over the size limit",
+       R"({"response":")" + huge_answer + std::string(10, 'a') + R"("})", false,
+       invalid + "the reply is larger than 8 MiB"},
+  };
+  for (const Case& c : cases) {
+    ScriptedHttpServer server({{http_response("200 OK", c.body)}});
+    auto answer = ollama_chat("llama3", "hi", options_for(server));
+    ASSERT_EQ(answer.ok(), c.ok) << c.name << ": "
+                                 << (answer.ok() ? "answered" : answer.error().substr(0, 200));
+    EXPECT_EQ(c.ok ? *answer : answer.error(), c.text) << c.name;
+  }
+}
+
+// Sets the proxy variables for the lifetime of the object and restores them afterwards.
+class ProxyEnvironment {
+ public:
+  ProxyEnvironment(const std::string& proxy, const char* no_proxy) {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name,
+                          value == nullptr ? std::nullopt : std::optional<std::string>(value));
+    }
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy"}) {
+      ::setenv(name, proxy.c_str(), 1);
+    }
+    ::unsetenv("NO_PROXY");
+    if (no_proxy != nullptr) {
+      ::setenv("no_proxy", no_proxy, 1);
+    } else {
+      ::unsetenv("no_proxy");
+    }
+  }
+  ~ProxyEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
+                                           "all_proxy",  "no_proxy",   "NO_PROXY"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(OllamaChat, LoopbackNeverGoesThroughAProxy) {
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(closed_port());
+  for (const char* no_proxy : {static_cast<const char*>(nullptr), "example.com", "*"}) {
+    ProxyEnvironment environment(dead_proxy, no_proxy);
+    ScriptedHttpServer server({{http_response("200 OK", R"({"response":"direct"})")}});
+    for (const std::string& host : {std::string("127.0.0.1"), std::string("localhost")}) {
+      OllamaOptions options{
+          "http://" + host + ":" + std::to_string(server.port()) + "/api/generate", 10s};
+      auto answer = ollama_chat("llama3", "hi", options);
+      ASSERT_TRUE(answer.ok()) << host << ": " << answer.error();
+      EXPECT_EQ(*answer, "direct");
+    }
+  }
+  ProxyEnvironment environment(dead_proxy, "example.com");
+  EXPECT_EQ(no_proxy_hosts(), "example.com,127.0.0.0/8,::1,localhost");
 }
 
 TEST(OllamaChat, ServerNotRunning) {

@@ -1,6 +1,7 @@
 #include "app/headless.h"
 
 #include <iostream>
+#include <utility>
 
 namespace veltrane {
 
@@ -8,11 +9,13 @@ int run_headless(Dispatcher& dispatcher, const std::string& command,
                  const std::optional<std::string>& arguments) {
   Json args = Json::object();
   if (arguments) {
-    args = Json::parse(*arguments, nullptr, false);
-    if (args.is_discarded()) {
-      std::cerr << "The arguments are not valid JSON: " << *arguments << "\n";
+    auto parsed = parse_outside_json(*arguments);
+    if (!parsed) {
+      std::cerr << "The arguments are not valid JSON: "
+                << (parsed.error() == json_nesting_text() ? parsed.error() : *arguments) << "\n";
       return 2;
     }
+    args = std::move(*parsed);
     if (!args.is_object()) {
       std::cerr << "The arguments must be a JSON object, for example '{\"path\":\"/tmp/a.txt\"}'\n";
       return 2;

@@ -47,6 +47,11 @@ TEST(Headless, InvokesCommandsAndReportsErrors) {
     EXPECT_EQ(run.code, 2) << bad;
     EXPECT_FALSE(run.err.empty());
   }
+  // As deep as one command-line argument can carry.
+  const std::string deep = std::string(65000, '[') + std::string(65000, ']');
+  Invocation nested = invoke({"--invoke", "app_version", R"({"a":)" + deep + R"(,"b":1})"});
+  EXPECT_EQ(nested.code, 2);
+  EXPECT_EQ(nested.err, "The arguments are not valid JSON: JSON nested deeper than 256 levels\n");
   Invocation write = invoke(
       {"--invoke", "write_text_file", R"({"path":")" + dir.str("new.txt") + R"(","content":"ü"})"});
   EXPECT_EQ(write.out, "null\n");

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "shell/app_url.h"
 
@@ -39,17 +40,21 @@ Result<bool> optional_boolean(std::string_view facility, const Json& args, const
 }  // namespace
 
 Result<BridgeCall> parse_bridge_message(std::string_view json_text) {
-  Json message = Json::parse(json_text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) {
+  auto parsed = parse_outside_json(json_text);
+  if (!parsed && parsed.error() == json_nesting_text()) {
+    return fail("invalid message: " + parsed.error());
+  }
+  if (!parsed || !parsed->is_object()) {
     return fail("invalid message: expected an object with `cmd` and `args`");
   }
+  Json& message = *parsed;
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) {
     return fail("invalid message: `cmd` must be a string");
   }
   BridgeCall call{cmd->get<std::string>(), Json::object()};
   auto args = message.find("args");
-  if (args != message.end() && !args->is_null()) call.args = *args;
+  if (args != message.end() && !args->is_null()) call.args = std::move(*args);
   return call;
 }
 
@@ -108,13 +113,14 @@ std::optional<Result<Json>> take_scripted_dialog_reply(const std::filesystem::pa
   std::stringstream text;
   text << in.rdbuf();
   in.close();
-  Json replies = Json::parse(text.str(), nullptr, false);
-  if (replies.is_discarded() || !replies.is_array() || replies.empty()) {
+  auto parsed = parse_outside_json(text.str());
+  if (!parsed || !parsed->is_array() || parsed->empty()) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     return Result<Json>(fail("scripted dialog replies must be a non-empty JSON list"));
   }
-  Json reply = replies.front();
+  Json& replies = *parsed;
+  Json reply = std::move(replies.front());
   replies.erase(replies.begin());
   std::error_code ignored;
   if (replies.empty()) {

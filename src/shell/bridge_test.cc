@@ -29,6 +29,16 @@ TEST(Bridge, ParsesMessages) {
   }
 }
 
+TEST(Bridge, DeeplyNestedMessagesAreRefused) {
+  const std::string deep = std::string(70000, '[') + std::string(70000, ']');
+  for (const std::string& text : {R"({"cmd":"x","args":{"a":)" + deep + R"(,"b":1}})",
+                                  R"({"x":)" + deep + R"(,"cmd":"x"})"}) {
+    auto call = parse_bridge_message(text);
+    ASSERT_FALSE(call.ok());
+    EXPECT_EQ(call.error(), "invalid message: JSON nested deeper than 256 levels");
+  }
+}
+
 TEST(Bridge, ShellFacilitiesCannotClashWithCommands) {
   EXPECT_TRUE(is_shell_facility("shell:open_dialog"));
   EXPECT_TRUE(is_shell_facility("shell:save_dialog"));

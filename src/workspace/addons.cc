@@ -103,8 +103,9 @@ std::optional<InstalledPlugin> parse_plugin_description(std::string_view text) {
     }
     return true;
   };
-  Json json = Json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/false);
-  if (json.is_discarded() || repeated) return std::nullopt;
+  auto parsed = parse_outside_json(text, watch);
+  if (!parsed || repeated) return std::nullopt;
+  const Json& json = *parsed;
 
   std::array<std::string, 5> values;
   if (json.is_object()) {

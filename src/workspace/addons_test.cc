@@ -73,6 +73,14 @@ TEST(ParsePluginDescription, AcceptsTheObjectAndArrayForms) {
       {R"({"id":"a","name":"n","description":"d","language":"l","insert_text":"t",})", false},
       {R"("a")", false},
       {"", false},
+      // Within the add-on file size, nesting deep enough to overflow the stack while the
+      // description's members are gathered.
+      {R"({"author":)" + std::string(30000, '[') + std::string(30000, ']') +
+           R"(,"id":"a","name":"n","description":"d","language":"l","insert_text":"t"})",
+       false},
+      {R"({"author":)" + std::string(200, '[') + std::string(200, ']') +
+           R"(,"id":"a","name":"n","description":"d","language":"l","insert_text":"t"})",
+       true},
   };
   for (const auto& c : cases) {
     auto plugin = parse_plugin_description(c.text);
