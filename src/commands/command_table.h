@@ -18,9 +18,10 @@ enum class ArgType { kString, kBoolean, kOptionalString };
 // Where a command runs (see Dispatcher).
 enum class Lane {
   kImmediate,  // answered at once on the calling thread
-  kWorkspace,  // one serial worker, arrival order: files, project, add-ons, Git
+  kWorkspace,  // one serial worker, arrival order: files, project, add-ons
+  kGit,        // a serial worker of its own for Git, so a slow hook never holds up a save
   kRunner,     // a serial worker of its own for shell commands
-  kConcurrent  // each call on its own thread: the AI services
+  kConcurrent  // a small pool of workers: the AI services
 };
 
 struct ArgSpec {

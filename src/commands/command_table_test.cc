@@ -1,10 +1,18 @@
 #include "commands/command_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "app/all_commands.h"
@@ -145,6 +153,91 @@ TEST(Dispatcher, SerialLaneKeepsArrivalOrderWhileConcurrentCallsOverlap) {
   for (auto& f : done) f.wait();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_GE(most_in_flight, 2);
+}
+
+std::size_t thread_count() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(Dispatcher, ManyAiCallsShareASmallPool) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int in_flight = 0;
+  int most_in_flight = 0;
+  CommandTable table;
+  table.add({"ai", {}, Lane::kConcurrent, [&](const Args&, const AppContext&) -> Result<Json> {
+               std::unique_lock lock(mutex);
+               most_in_flight = std::max(most_in_flight, ++in_flight);
+               changed.notify_all();
+               changed.wait(lock, [&] { return open; });
+               --in_flight;
+               return Json("done");
+             }});
+  Dispatcher dispatcher(std::move(table), AppContext{});
+  const std::size_t threads_before = thread_count();
+
+  constexpr int kCalls = 60;
+  std::vector<std::future<Result<Json>>> replies;
+  for (int i = 0; i < kCalls; ++i) {
+    auto reply = std::make_shared<std::promise<Result<Json>>>();
+    replies.push_back(reply->get_future());
+    dispatcher.dispatch("ai", Json::object(),
+                        [reply](Result<Json> result) { reply->set_value(std::move(result)); });
+  }
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return in_flight == static_cast<int>(kConcurrentLaneThreads); });
+  }
+  EXPECT_LE(thread_count(), threads_before + kConcurrentLaneThreads);
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  changed.notify_all();
+  for (auto& reply : replies) {
+    Result<Json> result = reply.get();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(*result, "done");
+  }
+  EXPECT_EQ(most_in_flight, static_cast<int>(kConcurrentLaneThreads));
+}
+
+// With the address space held to what the process already uses, no thread stack fits: the call
+// is answered with the reason instead of ending the process.
+TEST(Dispatcher, CallThatCannotGetAThreadIsAnsweredWithTheReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto starve_and_call = [] {
+    CommandTable table;
+    table.add({"ai", {}, Lane::kConcurrent, [](const Args&, const AppContext&) -> Result<Json> {
+                 return Json("ran");
+               }});
+    table.add({"save", {}, Lane::kWorkspace, [](const Args&, const AppContext&) -> Result<Json> {
+                 return Json("ran");
+               }});
+    Dispatcher dispatcher(std::move(table), AppContext{});
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t used = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    const rlimit limit{used + (1 << 20), used + (1 << 20)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+    for (const char* name : {"ai", "save"}) {
+      auto reply = dispatcher.call(name, Json::object());
+      const std::string expected =
+          std::string("Cannot start ") + name + ": Resource temporarily unavailable (os error 11)";
+      if (reply.ok() || reply.error() != expected) {
+        std::cerr << (reply.ok() ? "answered" : reply.error()) << "\n";
+        std::_Exit(1);
+      }
+    }
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(starve_and_call(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Dispatcher, ThrowingHandlerBecomesAnErrorText) {

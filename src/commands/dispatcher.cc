@@ -2,40 +2,59 @@
 
 #include <exception>
 #include <future>
+#include <system_error>
 #include <utility>
+
+#include "base/system_error.h"
 
 namespace veltrane {
 
-SerialWorker::SerialWorker() : thread_([this] { loop(); }) {}
+WorkerPool::WorkerPool(std::size_t threads) : limit_(threads == 0 ? 1 : threads) {
+  threads_.reserve(limit_);  // starting a thread later never needs memory for the list
+}
 
-SerialWorker::~SerialWorker() {
+WorkerPool::~WorkerPool() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  for (auto& thread : threads_) thread.join();
 }
 
-void SerialWorker::post(std::function<void()> job) {
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-  }
-  wake_.notify_one();
-}
-
-void SerialWorker::loop() {
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+Status WorkerPool::post(std::function<void()> job) {
+  std::unique_lock lock(mutex_);
+  jobs_.push_back(std::move(job));
+  if (jobs_.size() > idle_ && threads_.size() < limit_) {
+    try {
+      threads_.emplace_back([this] { loop(); });
+    } catch (const std::exception& e) {
+      if (threads_.empty()) {
+        jobs_.pop_back();
+        auto* system = dynamic_cast<const std::system_error*>(&e);
+        return fail(system != nullptr ? system_error_text(system->code().value()) : e.what());
+      }
+      // The threads there are take the job in turn.
     }
+  }
+  lock.unlock();
+  wake_.notify_one();
+  return ok_status();
+}
+
+void WorkerPool::loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idle_;
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    --idle_;
+    if (jobs_.empty()) return;
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
     job();
+    job = nullptr;  // whatever the job holds is released outside the lock
+    lock.lock();
   }
 }
 
@@ -55,39 +74,30 @@ Dispatcher::Dispatcher(CommandTable table, AppContext context)
 Dispatcher::~Dispatcher() = default;
 
 void Dispatcher::dispatch(const std::string& name, const Json& args, Completion done) {
-  const CommandSpec* command = table_.find(name);
-  if (command == nullptr) {
-    done(fail(command_not_found_text(name)));
-    return;
-  }
-  auto decoded = decode_args(*command, args);
-  if (!decoded) {
-    done(std::move(decoded).take_error());
-    return;
-  }
-  run_on_lane(*command, std::move(decoded).value(), std::move(done));
-}
+  // The completion is shared with the job, so that a job that cannot be scheduled is still
+  // answered.
+  std::shared_ptr<Completion> reply;
+  try {
+    reply = std::make_shared<Completion>(std::move(done));
+    const CommandSpec* command = table_.find(name);
+    if (command == nullptr) return (*reply)(fail(command_not_found_text(name)));
+    auto decoded = decode_args(*command, args);
+    if (!decoded) return (*reply)(std::move(decoded).take_error());
 
-void Dispatcher::run_on_lane(const CommandSpec& command, Args args, Completion done) {
-  // The job owns copies of what it needs, so a detached AI call never points into the
-  // dispatcher.
-  auto job = [command, context = context_, args = std::move(args), done = std::move(done)] {
-    done(run_handler(command, args, context));
-  };
-  switch (command.lane) {
-    case Lane::kImmediate:
-      job();
-      break;
-    case Lane::kWorkspace:
-      workspace_lane_.post(std::move(job));
-      break;
-    case Lane::kRunner:
-      runner_lane_.post(std::move(job));
-      break;
-    case Lane::kConcurrent:
-      // Nothing cancels an AI request when the page stops waiting; the thread ends with it.
-      std::thread(std::move(job)).detach();
-      break;
+    // The job owns copies of what it needs, so a call still running when the dispatcher ends
+    // never points into it.
+    auto job = [command = *command, context = context_, args = std::move(decoded).value(), reply] {
+      (*reply)(run_handler(command, args, context));
+    };
+    if (command->lane == Lane::kImmediate) return job();
+    WorkerPool& lane = command->lane == Lane::kWorkspace ? workspace_lane_
+                       : command->lane == Lane::kGit     ? git_lane_
+                       : command->lane == Lane::kRunner  ? runner_lane_
+                                                         : concurrent_lane_;
+    Status posted = lane.post(std::move(job));
+    if (!posted) (*reply)(fail("Cannot start " + name + ": " + posted.error()));
+  } catch (const std::exception& e) {
+    if (reply) (*reply)(fail("Cannot start " + name + ": " + e.what()));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/json.h"
 #include "base/result.h"
@@ -16,27 +17,38 @@ namespace veltrane {
 
 using Completion = std::function<void(Result<Json>)>;
 
-// Runs queued jobs one at a time, in arrival order, on one thread of its own.
-class SerialWorker {
+// Runs queued jobs in arrival order on at most `threads` threads of its own, started as work
+// arrives and kept until the pool ends. With one thread the jobs run one at a time.
+class WorkerPool {
  public:
-  SerialWorker();
-  ~SerialWorker();
-  SerialWorker(const SerialWorker&) = delete;
-  SerialWorker& operator=(const SerialWorker&) = delete;
-  void post(std::function<void()> job);
+  explicit WorkerPool(std::size_t threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Queues the job. Fails with the system's error text when no thread can run it (none exists
+  // and none can be made); the job is then dropped without running.
+  Status post(std::function<void()> job);
 
  private:
   void loop();
+  const std::size_t limit_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
+  std::size_t idle_ = 0;
   bool stopping_ = false;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
+// How many AI calls run at once; later ones wait in arrival order.
+inline constexpr std::size_t kConcurrentLaneThreads = 4;
+
 // Takes a call (name, arguments) and a completion, and runs the command on its lane. The
-// completion runs on the thread that finished the command (the caller's own thread for the
-// immediate lane and for refused calls); a window hands it back to its main loop.
+// completion runs exactly once, on the thread that finished the command (the caller's own thread
+// for the immediate lane and for refused calls); a window hands it back to its main loop. Nothing
+// is thrown: a call that cannot be scheduled gets "Cannot start " + name + ": " + the system's
+// error text as its reply.
 class Dispatcher {
  public:
   Dispatcher(CommandTable table, AppContext context);
@@ -49,12 +61,12 @@ class Dispatcher {
   const CommandTable& table() const { return table_; }
 
  private:
-  void run_on_lane(const CommandSpec& command, Args args, Completion done);
-
   CommandTable table_;
   AppContext context_;
-  SerialWorker workspace_lane_;
-  SerialWorker runner_lane_;
+  WorkerPool workspace_lane_{1};
+  WorkerPool git_lane_{1};
+  WorkerPool runner_lane_{1};
+  WorkerPool concurrent_lane_{kConcurrentLaneThreads};
 };
 
 // Calls the handler and turns anything it throws into an error text.

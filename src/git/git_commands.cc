@@ -10,7 +10,7 @@ namespace veltrane {
 void register_git_commands(CommandTable& table) {
   table.add({"git_overview",
              {{"root", ArgType::kString}},
-             Lane::kWorkspace,
+             Lane::kGit,
              [](const Args& args, const AppContext&) -> Result<Json> {
                return to_reply(git_overview(args.str("root")));
              }});
@@ -18,21 +18,21 @@ void register_git_commands(CommandTable& table) {
              {{"root", ArgType::kString},
               {"path", ArgType::kOptionalString},
               {"staged", ArgType::kBoolean}},
-             Lane::kWorkspace,
+             Lane::kGit,
              [](const Args& args, const AppContext&) -> Result<Json> {
                return to_reply(
                    git_diff(args.str("root"), args.optional_str("path"), args.boolean("staged")));
              }});
   table.add({"git_stage",
              {{"root", ArgType::kString}, {"path", ArgType::kString}, {"stage", ArgType::kBoolean}},
-             Lane::kWorkspace,
+             Lane::kGit,
              [](const Args& args, const AppContext&) -> Result<Json> {
                return to_reply(
                    git_stage(args.str("root"), args.str("path"), args.boolean("stage")));
              }});
   table.add({"git_commit",
              {{"root", ArgType::kString}, {"message", ArgType::kString}},
-             Lane::kWorkspace,
+             Lane::kGit,
              [](const Args& args, const AppContext&) -> Result<Json> {
                return to_reply(git_commit(args.str("root"), args.str("message")));
              }});

@@ -3,7 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
+
+#include "app/all_commands.h"
 #include "app/program_for_tests.h"
+#include "commands/dispatcher.h"
 #include "git/git_test_support.h"
 #include "workspace/project_root.h"
 
@@ -23,11 +30,11 @@ Invocation invoke(const std::string& command, const Json& args,
   return run_program({"--invoke", command, args.dump()}, std::move(environment));
 }
 
-TEST(GitCommands, AreTableEntriesOnTheWorkspaceLane) {
+TEST(GitCommands, AreTableEntriesOnTheGitLane) {
   CommandTable table;
   register_git_commands(table);
   EXPECT_THAT(table.names(), ElementsAre("git_overview", "git_diff", "git_stage", "git_commit"));
-  for (const auto& name : table.names()) EXPECT_EQ(table.find(name)->lane, Lane::kWorkspace);
+  for (const auto& name : table.names()) EXPECT_EQ(table.find(name)->lane, Lane::kGit);
 }
 
 TEST(GitCommands, AnswerThroughInvoke) {
@@ -118,6 +125,37 @@ TEST(GitCommands, HandGitTheirArgumentListsWithoutPrompting) {
     }
     EXPECT_EQ(lines, c.calls) << c.command;
   }
+}
+
+// A pre-commit hook that waits for a mark file: the commit is under way for as long as the test
+// wants, and a save of the same project is still answered meanwhile.
+TEST(GitCommands, SaveIsNotHeldUpByASlowCommit) {
+  TestRepository repo;
+  TestFolder marks;
+  const std::string mark = marks.str("commit-may-end");
+  std::string hook = repo.write(".git/hooks/pre-commit",
+                                "#!/bin/sh\nwhile [ ! -e '" + mark + "' ]; do sleep 0.05; done\n");
+  ::chmod(hook.c_str(), 0755);
+  repo.write("a.txt", "a\n");
+  repo.git({"add", "a.txt"});
+
+  Dispatcher dispatcher(build_command_table(), AppContext{});
+  std::promise<Result<Json>> commit_reply;
+  dispatcher.dispatch("git_commit", {{"root", repo.str()}, {"message", "first"}},
+                      [&](Result<Json> reply) { commit_reply.set_value(std::move(reply)); });
+  std::promise<Result<Json>> save_reply;
+  dispatcher.dispatch("write_text_file", {{"path", repo.str("b.txt")}, {"content", "saved"}},
+                      [&](Result<Json> reply) { save_reply.set_value(std::move(reply)); });
+
+  auto save = save_reply.get_future();
+  // Generous: only a save stuck behind the hook takes this long.
+  bool saved = save.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  marks.write("commit-may-end", "");
+  ASSERT_TRUE(saved) << "the save waited for the commit";
+  EXPECT_TRUE(save.get().ok());
+  EXPECT_EQ(testing::read_bytes(repo.path() / "b.txt"), "saved");
+  auto commit = commit_reply.get_future().get();
+  ASSERT_TRUE(commit.ok()) << commit.error();
 }
 
 TEST(GitCommands, FailWithoutGit) {
