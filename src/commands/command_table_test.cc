@@ -192,7 +192,7 @@ TEST(Dispatcher, ManyAiCallsShareASmallPool) {
   }
   {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return in_flight == static_cast<int>(kConcurrentLaneThreads); });
+    changed.wait(lock, [&] { return in_flight >= static_cast<int>(kConcurrentLaneThreads); });
   }
   EXPECT_LE(thread_count(), threads_before + kConcurrentLaneThreads);
   {

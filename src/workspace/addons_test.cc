@@ -73,8 +73,7 @@ TEST(ParsePluginDescription, AcceptsTheObjectAndArrayForms) {
       {R"({"id":"a","name":"n","description":"d","language":"l","insert_text":"t",})", false},
       {R"("a")", false},
       {"", false},
-      // Within the add-on file size, nesting deep enough to overflow the stack while the
-      // description's members are gathered.
+      // Nesting deeper than any JSON from outside may have, within the add-on file size.
       {R"({"author":)" + std::string(30000, '[') + std::string(30000, ']') +
            R"(,"id":"a","name":"n","description":"d","language":"l","insert_text":"t"})",
        false},
