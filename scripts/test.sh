@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every check: formatting, lint and types, the
-# back end's tests, the page's tests, the end-to-end tests in the real window and short fuzz runs.
+# back end's tests, the page's tests, the Debian package, the end-to-end tests in the real window
+# and short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,10 @@ fi
 
 echo "== back end tests"
 (cd build && ctest --output-on-failure -j2 --timeout 300)
+
+echo "== Debian package (build, validators, lintian, the unpacked copy)"
+bash scripts/package.sh --no-build
+bash scripts/check-package.sh
 
 if [ -f e2e/run.sh ]; then
   echo "== end-to-end tests in the real window"

@@ -400,9 +400,16 @@ export class App {
   }
 }
 
-// Starts WebKitWebDriver and a session that launches the program with --automation and a fresh
-// (or the given) data folder, and waits for the page's app-ready mark.
-export async function launchApp({ dataDir = makeTempDir(), args = [], env = {}, waitReady = true } = {}) {
+// Starts WebKitWebDriver and a session that launches the program (the built one unless another
+// executable is given) with --automation and a fresh (or the given) data folder, and waits for
+// the page's app-ready mark.
+export async function launchApp({
+  dataDir = makeTempDir(),
+  args = [],
+  env = {},
+  waitReady = true,
+  program = binary,
+} = {}) {
   await ensureDisplay();
   const port = await freePort();
   const output = { text: "" };
@@ -436,7 +443,7 @@ export async function launchApp({ dataDir = makeTempDir(), args = [], env = {}, 
     capabilities: {
       alwaysMatch: {
         "webkitgtk:browserOptions": {
-          binary,
+          binary: program,
           args: ["--automation", `--data-dir=${dataDir}`, ...args],
         },
       },
@@ -445,7 +452,7 @@ export async function launchApp({ dataDir = makeTempDir(), args = [], env = {}, 
   const created = await request(base, "POST", "/session", capabilities);
   const appPid = childPids(driver.pid).find((pid) => {
     try {
-      return fs.readlinkSync(`/proc/${pid}/exe`) === fs.realpathSync(binary);
+      return fs.readlinkSync(`/proc/${pid}/exe`) === fs.realpathSync(program);
     } catch {
       return false;
     }

@@ -370,12 +370,12 @@ int run_window(const StartOptions& options, const AppContext& context) {
   // The window's class (X11) and application id (Wayland) name the desktop entry
   // dev.veltrane.studio.desktop, so desktops show its icon and name for the window.
   g_set_prgname(config::kIdentifier);
-  gdk_set_program_class(config::kIdentifier);
   g_set_application_name(config::kProductName);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << running_failed_text("cannot open the display (is DISPLAY set?)") << "\n";
     return 1;
   }
+  gdk_set_program_class(config::kIdentifier);  // after gtk_init, which sets its own
   if (shell::page_assets().find("/" + std::string(config::kStartPage)) == nullptr) {
     std::cerr << "error while creating the configuration: the built-in page has no "
               << config::kStartPage << "\n";
