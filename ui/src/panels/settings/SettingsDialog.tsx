@@ -1,4 +1,9 @@
-/** The settings dialog with themes and effects. Drawn by the frame; empty until the area is built. */
-export function SettingsDialog() {
+import type { ReactNode } from "react";
+
+/**
+ * The settings dialog with themes and effects. Drawn by the frame, which hands it the account
+ * page; empty until built.
+ */
+export function SettingsDialog(_props: { accountPage: ReactNode }) {
   return null;
 }

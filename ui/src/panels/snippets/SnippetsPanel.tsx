@@ -1,4 +1,4 @@
-/** Snippets, bookmarks, notes and the project dashboard. Drawn by the frame; empty until the area is built. */
-export function SnippetsPanel() {
+/** The bookmarks, snippets and dashboard views of the sidebar. Drawn by the frame; empty until built. */
+export function SnippetsPanel(_props: { view: "bookmarks" | "snippets" | "dashboard" }) {
   return null;
 }

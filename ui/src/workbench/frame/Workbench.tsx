@@ -3,7 +3,24 @@ import { lazy, Suspense } from "react";
 import { X } from "lucide-react";
 import { actions, useMessage, useWorkbench } from "../../app/store";
 import { HomePage } from "../home";
+import { ExplorerView } from "../explorer";
+import { StatusBar } from "../statusbar";
 import { TabStrip } from "../tabs";
+import {
+  AccountPanel,
+  AssistantDrawer,
+  DevToolsPanel,
+  GitPanel,
+  OutlineView,
+  Palette,
+  PluginsPanel,
+  ProblemsPanel,
+  SearchView,
+  SettingsDialog,
+  Slot,
+  SnippetsPanel,
+  TerminalPanel,
+} from "./slots";
 
 // The frame hosts every other view of the workbench.
 
@@ -42,18 +59,74 @@ function EditorHost() {
   );
 }
 
+/** The sidebar's current view. */
+function SidebarContent() {
+  const view = useWorkbench((s) => s.sidebarView);
+  switch (view) {
+    case "files":
+      return <ExplorerView />;
+    case "search":
+      return <SearchView />;
+    case "outline":
+      return <OutlineView />;
+    case "plugins":
+      return <PluginsPanel />;
+    case "git":
+      return <GitPanel />;
+    case "bookmarks":
+    case "snippets":
+    case "dashboard":
+      return <SnippetsPanel view={view} />;
+  }
+}
+
 export function Workbench() {
   const theme = useWorkbench((s) => s.theme);
   const compact = useWorkbench((s) => s.compactMode);
+  const sidebar = useWorkbench((s) => s.sidebar && !s.zenMode);
+  const terminalOpen = useWorkbench((s) => s.terminalOpen);
+  const problemsOpen = useWorkbench((s) => s.problemsOpen);
+  const aiOpen = useWorkbench((s) => s.aiOpen);
+  const paletteOpen = useWorkbench((s) => s.paletteMode !== null);
+  const settingsOpen = useWorkbench((s) => s.settingsOpen);
+  const devToolsOpen = useWorkbench((s) => s.devToolsOpen);
   return (
     <div className={`workbench theme-${theme}${compact ? " compact" : ""}`}>
-      <main className="editor-area">
-        <TabStrip />
-        <NoticeBar />
-        <div className="editor-body">
-          <EditorHost />
-        </div>
-      </main>
+      <div className="workbench-body">
+        {sidebar && (
+          <aside className="sidebar">
+            <Slot>
+              <SidebarContent />
+            </Slot>
+          </aside>
+        )}
+        <main className="editor-area">
+          <TabStrip />
+          <div className="editor-body">
+            <EditorHost />
+          </div>
+          <Slot>
+            {terminalOpen && <TerminalPanel />}
+            {problemsOpen && <ProblemsPanel />}
+          </Slot>
+          <NoticeBar />
+        </main>
+        <Slot>{aiOpen && <AssistantDrawer />}</Slot>
+      </div>
+      <StatusBar />
+      <Slot>
+        {paletteOpen && <Palette />}
+        {settingsOpen && (
+          <SettingsDialog
+            accountPage={
+              <Slot>
+                <AccountPanel />
+              </Slot>
+            }
+          />
+        )}
+        {devToolsOpen && <DevToolsPanel />}
+      </Slot>
     </div>
   );
 }
