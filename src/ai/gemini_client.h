@@ -1,5 +1,8 @@
 #pragma once
 
+// The Google Gemini client: checks what the page sent, builds the generateContent request and turns
+// the reply into the answer or the user's error text. The base address can be changed for tests.
+
 #include <chrono>
 #include <string>
 #include <string_view>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The Ollama client: where the local server is (OLLAMA_HOST, read the way Ollama reads it), and one
+// non-streaming generate request turned into the answer or the user's error text.
+
 #include <chrono>
 #include <string>
 #include <string_view>

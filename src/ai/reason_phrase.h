@@ -1,5 +1,7 @@
 #pragma once
 
+// Standard HTTP reason phrases, for the error texts that name a status code.
+
 #include <string>
 #include <string_view>
 

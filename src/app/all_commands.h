@@ -1,5 +1,8 @@
 #pragma once
 
+// Builds the one command table the page and `--invoke` share: every area registers its commands
+// here.
+
 #include "commands/command_table.h"
 
 namespace veltrane {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's command line: window, `--invoke`, `--help`, `--version` and the test flags, and the
+// folder and files to open. Parsing never exits; bad flags come back as the usage error text.
+
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The list of commands and window facilities printed by the hidden `--list-commands` flag, which
+// the page's tests compare with their typed command map.
+
 #include <string>
 
 #include "commands/command_table.h"

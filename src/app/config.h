@@ -1,5 +1,8 @@
 #pragma once
 
+// Fixed facts of the program: names, version, identifier, window size and colours, the development
+// page address.
+
 namespace veltrane::config {
 
 inline constexpr const char* kProductName = "Veltrane Studio";

@@ -1,5 +1,7 @@
 #pragma once
 
+// The per-user data folder and the subfolders an installed copy prepares at start.
+
 #include <filesystem>
 
 #include "base/result.h"

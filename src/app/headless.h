@@ -1,5 +1,7 @@
 #pragma once
 
+// Running one command without a window (`--invoke`), for scripts, tests and benchmarks.
+
 #include <optional>
 #include <string>
 

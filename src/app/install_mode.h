@@ -1,5 +1,8 @@
 #pragma once
 
+// Finding the resources folder that marks an installed copy (shipped plugins, templates, install-
+// mode.json).
+
 #include <filesystem>
 #include <optional>
 

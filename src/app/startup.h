@@ -1,5 +1,8 @@
 #pragma once
 
+// The steps of start-up shared by the window and headless runs, and the text printed when start-up
+// fails.
+
 #include "base/result.h"
 #include "commands/command_table.h"
 

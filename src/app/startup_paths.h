@@ -1,5 +1,8 @@
 #pragma once
 
+// The folder and files named on the command line, resolved once at start and handed to the page by
+// the `startup_paths` command.
+
 #include <string>
 #include <vector>
 

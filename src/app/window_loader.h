@@ -1,5 +1,8 @@
 #pragma once
 
+// Loads the window module (GTK and WebKit) only when a window is wanted, so headless runs start
+// without those libraries.
+
 #include "app/command_line.h"
 #include "commands/command_table.h"
 

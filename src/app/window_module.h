@@ -1,5 +1,8 @@
 #pragma once
 
+// The contract between the executable and the window module it loads: the module's file name and
+// its one exported entry.
+
 #include "app/command_line.h"
 #include "commands/command_table.h"
 

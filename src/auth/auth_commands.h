@@ -1,5 +1,7 @@
 #pragma once
 
+// Registers the sign-in listener's commands, `oauth_start` and `oauth_poll`, which answer at once.
+
 #include "commands/command_table.h"
 
 namespace veltrane {

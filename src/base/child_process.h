@@ -1,5 +1,8 @@
 #pragma once
 
+// Running a child program with its output captured: argument vector (no shell quoting), working
+// folder, environment additions, output limits, own process group and time-outs.
+
 #include <cstddef>
 #include <optional>
 #include <string>

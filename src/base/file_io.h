@@ -1,5 +1,8 @@
 #pragma once
 
+// Small wrappers over read(2) and write(2) that retry interrupted and partial transfers and report
+// failures as the user's error text.
+
 #include <cstddef>
 
 #include "base/result.h"

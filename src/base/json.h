@@ -1,5 +1,8 @@
 #pragma once
 
+// The JSON type of the back end and the one way to parse JSON that comes from outside the program,
+// with its nesting limit.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

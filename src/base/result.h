@@ -1,5 +1,8 @@
 #pragma once
 
+// Errors as values: `Result<T>` holds a value or the user's error text, `Status` the same without a
+// value. Nothing in the back end throws across a module boundary.
+
 #include <string>
 #include <utility>
 #include <variant>

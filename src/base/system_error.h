@@ -1,5 +1,7 @@
 #pragma once
 
+// The system's error text as users see it: strerror plus the errno in parentheses.
+
 #include <string>
 
 namespace veltrane {

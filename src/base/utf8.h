@@ -1,5 +1,8 @@
 #pragma once
 
+// UTF-8 helpers: validation, lossy decoding, counting and cutting by Unicode scalar values, and
+// trimming Unicode white space.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The command table as data: each command's name, typed arguments, lane and handler. Argument
+// decoding is generic and produces the exact rejection texts.
+
 #include <filesystem>
 #include <functional>
 #include <map>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Runs commands from the table on their lanes (immediate, the serial workspace and Git workers, the
+// runner's worker, the AI pool) and hands each reply to a completion.
+
 #include <condition_variable>
 #include <deque>
 #include <functional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Registers the four Git commands on Git's own serial lane.
+
 #include "commands/command_table.h"
 
 namespace veltrane {

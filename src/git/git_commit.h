@@ -1,5 +1,7 @@
 #pragma once
 
+// Committing what is staged, with the rules a commit message must pass.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

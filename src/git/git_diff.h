@@ -1,5 +1,7 @@
 #pragma once
 
+// The diff of the work tree or the index, for one path or for all files.
+
 #include <optional>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Git view's overview: branch, changed files from `git status --porcelain` and the recent log.
+
 #include <string>
 #include <string_view>
 #include <vector>

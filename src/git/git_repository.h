@@ -1,5 +1,7 @@
 #pragma once
 
+// The repository check every Git command runs first.
+
 #include <string>
 
 #include "base/result.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Running `git` as a child program with a clean environment, output limits and a time-out.
+
 #include <cstddef>
 #include <optional>
 #include <string>

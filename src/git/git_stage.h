@@ -1,5 +1,7 @@
 #pragma once
 
+// Adding a path to the index or taking it out.
+
 #include <string>
 
 #include "base/result.h"

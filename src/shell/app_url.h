@@ -1,5 +1,8 @@
 #pragma once
 
+// The page's own scheme and origin, and the rules for which addresses the web view may show and
+// which go to the default browser.
+
 #include <optional>
 #include <string>
 #include <string_view>

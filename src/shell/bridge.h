@@ -1,5 +1,8 @@
 #pragma once
 
+// The page's `invoke` channel: parsing its messages and routing them to the command dispatcher or
+// the window's facilities.
+
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Names and arguments of the window's own facilities (dialogs, the URL opener) that share the
+// `invoke` channel with the commands.
+
 #include <string_view>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The script installed in every page that sends external links to the default browser.
+
 #include <string_view>
 
 namespace veltrane::shell {

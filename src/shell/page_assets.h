@@ -1,5 +1,8 @@
 #pragma once
 
+// The page's built files, embedded in the executable, looked up by path for the `veltrane://app/`
+// scheme.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

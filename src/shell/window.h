@@ -1,5 +1,7 @@
 #pragma once
 
+// The main window: a GTK window hosting the web view that shows the page.
+
 #include "app/command_line.h"
 #include "commands/command_table.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Installed plugins and templates read from the resources folder and the data folder, and the
+// edition the program runs as.
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Runs one shell command of the terminal in the project folder (`/bin/sh -c`, own process group,
+// standard input /dev/null) and collects its output and exit code.
+
 #include <cstddef>
 #include <optional>
 #include <string>

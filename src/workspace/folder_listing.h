@@ -1,5 +1,8 @@
 #pragma once
 
+// Reading folders entry by entry relative to an open folder descriptor, without following links;
+// the tree and the search walk with it.
+
 #include <dirent.h>
 
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Names the tree and the search leave out (build and tool folders).
+
 #include <string_view>
 
 namespace veltrane {

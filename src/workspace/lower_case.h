@@ -1,5 +1,7 @@
 #pragma once
 
+// Full Unicode lower-casing for the case-insensitive search, with an ASCII fast path.
+
 #include <string>
 #include <string_view>
 

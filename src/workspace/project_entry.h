@@ -1,5 +1,8 @@
 #pragma once
 
+// Creating a new empty file or folder directly inside the project folder, with the name rule it
+// must pass.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

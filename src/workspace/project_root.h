@@ -1,5 +1,7 @@
 #pragma once
 
+// The project-root check every command that takes a folder runs first.
+
 #include <string>
 
 #include "base/result.h"

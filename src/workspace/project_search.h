@@ -1,5 +1,8 @@
 #pragma once
 
+// The project search: a case-insensitive substring search over the project's text files, with its
+// limits.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

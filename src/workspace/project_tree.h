@@ -1,5 +1,7 @@
 #pragma once
 
+// The project tree shown in the explorer: folders first, sorted, with depth and node limits.
+
 #include <cstddef>
 #include <string>
 #include <vector>

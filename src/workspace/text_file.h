@@ -1,5 +1,8 @@
 #pragma once
 
+// Reading and writing the editor's text files: the size limit, UTF-8 checks and saves that never
+// leave a torn file.
+
 #include <cstddef>
 #include <string>
 

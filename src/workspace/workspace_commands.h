@@ -1,5 +1,7 @@
 #pragma once
 
+// Registers the file, project, search, entry, runner and add-on commands on their lanes.
+
 #include "commands/command_table.h"
 
 namespace veltrane {
