@@ -62,7 +62,7 @@ export const PALETTE_COMMAND_IDS = [
 ] as const;
 
 export type PaletteCommandId = (typeof PALETTE_COMMAND_IDS)[number];
-export type CommandId = PaletteCommandId | "commandPalette";
+export type CommandId = PaletteCommandId | "commandPalette" | "saveAs" | "closeTab";
 
 /** Reads and changes the state for the few commands that need no area action. */
 interface StoreAccess {
@@ -82,6 +82,7 @@ export function createCommands(
 ): Record<CommandId, UserCommand> {
   const toggle = (field: "wordWrap" | "minimap") => () =>
     store.setState({ [field]: !store.getState()[field] });
+  const editorAction = (id: string) => () => actions.palette.runEditorAction(id);
   const list: UserCommand[] = [
     {
       id: "newFile",
@@ -148,7 +149,13 @@ export function createCommands(
       hint: "Offline / Ollama",
       run: pending,
     },
-    { id: "problems", label: fixed("Проблемы в коде"), hint: "Problems", run: pending },
+    {
+      id: "problems",
+      label: fixed("Проблемы в коде"),
+      hint: "Problems",
+      run: actions.statusbar.toggleProblems,
+      checked: (state) => state.problemsOpen,
+    },
     { id: "newProjectFile", label: fixed("Новый файл в проекте"), hint: "Explorer", run: pending },
     {
       id: "newProjectFolder",
@@ -180,27 +187,67 @@ export function createCommands(
       id: "formatDocument",
       label: fixed("Форматировать документ"),
       hint: "Shift+Alt+F",
-      run: pending,
+      run: editorAction("editor.action.formatDocument"),
     },
-    { id: "renameSymbol", label: fixed("Переименовать символ"), hint: "F2", run: pending },
-    { id: "quickFix", label: fixed("Быстрые исправления"), hint: "Ctrl+.", run: pending },
+    {
+      id: "renameSymbol",
+      label: fixed("Переименовать символ"),
+      hint: "F2",
+      run: editorAction("editor.action.rename"),
+    },
+    {
+      id: "quickFix",
+      label: fixed("Быстрые исправления"),
+      hint: "Ctrl+.",
+      run: editorAction("editor.action.quickFix"),
+    },
     {
       id: "organizeImports",
       label: fixed("Организовать импорты"),
       hint: "TypeScript",
-      run: pending,
+      run: editorAction("editor.action.organizeImports"),
     },
-    { id: "goToDefinition", label: fixed("Перейти к определению"), hint: "F12", run: pending },
-    { id: "findReferences", label: fixed("Найти все ссылки"), hint: "Shift+F12", run: pending },
-    { id: "foldAll", label: fixed("Свернуть все блоки кода"), hint: "Editor", run: pending },
-    { id: "unfoldAll", label: fixed("Развернуть все блоки кода"), hint: "Editor", run: pending },
-    { id: "sortLines", label: fixed("Отсортировать строки"), hint: "Editor", run: pending },
-    { id: "trimWhitespace", label: fixed("Удалить лишние пробелы"), hint: "Editor", run: pending },
+    {
+      id: "goToDefinition",
+      label: fixed("Перейти к определению"),
+      hint: "F12",
+      run: editorAction("editor.action.revealDefinition"),
+    },
+    {
+      id: "findReferences",
+      label: fixed("Найти все ссылки"),
+      hint: "Shift+F12",
+      run: editorAction("editor.action.referenceSearch.trigger"),
+    },
+    {
+      id: "foldAll",
+      label: fixed("Свернуть все блоки кода"),
+      hint: "Editor",
+      run: editorAction("editor.foldAll"),
+    },
+    {
+      id: "unfoldAll",
+      label: fixed("Развернуть все блоки кода"),
+      hint: "Editor",
+      run: editorAction("editor.unfoldAll"),
+    },
+    {
+      id: "sortLines",
+      label: fixed("Отсортировать строки"),
+      hint: "Editor",
+      run: editorAction("editor.action.sortLinesAscending"),
+    },
+    {
+      id: "trimWhitespace",
+      label: fixed("Удалить лишние пробелы"),
+      hint: "Editor",
+      run: editorAction("editor.action.trimTrailingWhitespace"),
+    },
     {
       id: "parameterHints",
       label: fixed("Показать подсказку параметров"),
       hint: "Editor",
-      run: pending,
+      run: editorAction("editor.action.triggerParameterHints"),
     },
     // Outside the palette's list.
     {
@@ -208,6 +255,26 @@ export function createCommands(
       label: key("workbench.commandPalette"),
       hint: "Ctrl+Shift+P",
       run: () => actions.palette.setPaletteMode("commands"),
+    },
+    {
+      id: "saveAs",
+      label: key("workbench.saveAs"),
+      hint: "Ctrl+Shift+S",
+      run: () => {
+        const doc = activeDocument(store.getState());
+        if (doc !== undefined) void actions.tabs.saveDocument(doc.id, true);
+      },
+      enabled: (state) => activeDocument(state) !== undefined,
+    },
+    {
+      id: "closeTab",
+      label: key("workbench.close"),
+      hint: "Ctrl+W",
+      run: () => {
+        const doc = activeDocument(store.getState());
+        if (doc !== undefined) actions.tabs.closeDocument(doc.id);
+      },
+      enabled: (state) => activeDocument(state) !== undefined,
     },
   ];
   return Object.fromEntries(list.map((command) => [command.id, command])) as Record<

@@ -4,7 +4,7 @@ import { X } from "lucide-react";
 import { actions, useMessage, useWorkbench } from "../../app/store";
 import { HomePage } from "../home";
 import { ExplorerView } from "../explorer";
-import { StatusBar } from "../statusbar";
+import { StatusBar, useShortcutsAndDiagnostics } from "../statusbar";
 import { TabStrip } from "../tabs";
 import {
   AccountPanel,
@@ -81,6 +81,7 @@ function SidebarContent() {
 }
 
 export function Workbench() {
+  useShortcutsAndDiagnostics();
   const theme = useWorkbench((s) => s.theme);
   const compact = useWorkbench((s) => s.compactMode);
   const sidebar = useWorkbench((s) => s.sidebar && !s.zenMode);

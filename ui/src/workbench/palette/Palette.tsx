@@ -1,4 +1,192 @@
-/** The command palette and quick open. Drawn by the frame; empty until the area is built. */
+import "./palette.css";
+import { useEffect, useLayoutEffect, useMemo, useRef, type KeyboardEvent } from "react";
+import { Search, X } from "lucide-react";
+import { commands } from "../../app/commands";
+import { actions, store, useText, useWorkbench } from "../../app/store";
+import { messageText } from "../../i18n/texts";
+import { paletteCommands } from "../../state/commands";
+import {
+  commandMatches,
+  OPENED_FILE_HINT,
+  openDocumentMatches,
+  quickOpenFiles,
+  rowToRun,
+} from "../../state/palette";
+
+interface PaletteItem {
+  key: string;
+  label: string;
+  hint: string;
+  run(): void;
+}
+
+const LIST_ID = "palette-list";
+const optionId = (index: number) => `palette-option-${index}`;
+
+/** The rows of the palette for its mode and query. */
+function usePaletteItems(): PaletteItem[] {
+  const mode = useWorkbench((s) => s.paletteMode);
+  const query = useWorkbench((s) => s.paletteQuery);
+  const locale = useWorkbench((s) => s.locale);
+  const root = useWorkbench((s) => s.root);
+  const tree = useWorkbench((s) => s.tree);
+  const documents = useWorkbench((s) => s.tabs);
+  return useMemo(() => {
+    if (mode === "commands") {
+      const label = (message: Parameters<typeof messageText>[1]) => messageText(locale, message);
+      return commandMatches(paletteCommands(commands), query, label).map((command) => ({
+        key: command.id,
+        label: label(command.label),
+        hint: command.hint,
+        run: command.run,
+      }));
+    }
+    if (mode === "files" && root !== null) {
+      return quickOpenFiles(tree, query).map((file) => ({
+        key: file.path,
+        label: file.name,
+        hint: file.path,
+        run: () => void actions.tabs.openPath(file.path),
+      }));
+    }
+    if (mode === "files") {
+      return openDocumentMatches(documents, query).map((doc) => ({
+        key: String(doc.id),
+        label: doc.name,
+        hint: doc.path ?? OPENED_FILE_HINT,
+        run: () => actions.palette.showOpenDocument(doc.id),
+      }));
+    }
+    return [];
+  }, [mode, query, locale, root, tree, documents]);
+}
+
+/** Closes the palette, then runs the item. */
+function runItem(item: PaletteItem) {
+  actions.palette.closePalette();
+  item.run();
+}
+
+/** The command palette and quick open, over the whole window. */
 export function Palette() {
-  return null;
+  const text = useText();
+  const mode = useWorkbench((s) => s.paletteMode);
+  const query = useWorkbench((s) => s.paletteQuery);
+  const index = useWorkbench((s) => s.paletteIndex);
+  const noFolder = useWorkbench((s) => s.root === null);
+  const items = usePaletteItems();
+  const input = useRef<HTMLInputElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+
+  // The input takes the focus once the dialog is drawn; on closing, the focus goes back to where
+  // it was unless something else (an editor widget the command opened) has taken it meanwhile.
+  useLayoutEffect(() => {
+    const previous = document.activeElement;
+    input.current?.focus();
+    return () => {
+      const now = document.activeElement;
+      const lost = now === null || now === document.body || !now.isConnected;
+      if (lost && previous instanceof HTMLElement && previous.isConnected) previous.focus();
+    };
+  }, []);
+
+  useEffect(() => {
+    input.current?.focus();
+  }, [mode]);
+
+  const highlighted = items.length === 0 ? -1 : Math.min(index, items.length - 1);
+
+  useEffect(() => {
+    if (highlighted < 0) return;
+    list.current?.querySelector(`#${optionId(highlighted)}`)?.scrollIntoView({ block: "nearest" });
+  }, [highlighted]);
+
+  if (mode === null) return null;
+  const title = text(mode === "files" ? "workbench.quickOpen" : "workbench.commandPalette");
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    switch (event.key) {
+      case "ArrowDown":
+      case "ArrowUp": {
+        event.preventDefault();
+        actions.palette.moveHighlight(event.key === "ArrowDown" ? 1 : -1, items.length);
+        break;
+      }
+      case "Enter": {
+        event.preventDefault();
+        const row = rowToRun(store.getState().paletteIndex, items.length);
+        if (row !== null) runItem(items[row]);
+        break;
+      }
+      case "Escape":
+        event.preventDefault();
+        actions.palette.closePalette();
+        break;
+    }
+  };
+
+  return (
+    <div
+      className="palette-backdrop"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) actions.palette.closePalette();
+      }}
+    >
+      <div className="palette" role="dialog" aria-modal="true" aria-label={title}>
+        <div className="palette-entry">
+          <Search size={16} aria-hidden className="palette-search-icon" />
+          <input
+            ref={input}
+            className="palette-input"
+            value={query}
+            placeholder={title}
+            aria-label={title}
+            role="combobox"
+            aria-expanded="true"
+            aria-controls={LIST_ID}
+            aria-autocomplete="list"
+            aria-activedescendant={highlighted < 0 ? undefined : optionId(highlighted)}
+            spellCheck={false}
+            autoComplete="off"
+            onChange={(event) => actions.palette.setPaletteQuery(event.target.value)}
+            onKeyDown={onKeyDown}
+          />
+          <button
+            type="button"
+            className="palette-close"
+            title="Закрыть"
+            aria-label="Закрыть"
+            onClick={actions.palette.closePalette}
+          >
+            <X size={15} aria-hidden />
+          </button>
+        </div>
+        <div className="palette-list" id={LIST_ID} role="listbox" aria-label={title} ref={list}>
+          {items.map((item, i) => (
+            <div
+              key={item.key}
+              id={optionId(i)}
+              role="option"
+              aria-selected={i === highlighted}
+              className={`palette-row${i === highlighted ? " active" : ""}`}
+              onMouseMove={() => {
+                if (i !== store.getState().paletteIndex) actions.palette.setPaletteIndex(i);
+              }}
+              onClick={() => runItem(item)}
+            >
+              <span className="palette-label">{item.label}</span>
+              <span className="palette-hint">{item.hint}</span>
+            </div>
+          ))}
+          {items.length === 0 && (
+            <div className="palette-empty">
+              {text(
+                mode === "files" && noFolder ? "workbench.openFolderFirst" : "workbench.noMatches",
+              )}
+            </div>
+          )}
+        </div>
+      </div>
+    </div>
+  );
 }

@@ -1,0 +1,53 @@
+import type { CommandId } from "./commands";
+
+// The window's keyboard shortcuts: which key press runs which command. Keys are matched by the
+// character they produce, lower-cased, so they follow the keyboard layout.
+
+/** What the handler needs of a key press. */
+export interface KeyPress {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  shiftKey: boolean;
+  altKey: boolean;
+}
+
+export interface Shortcut {
+  /** The command to run, or closing the palette. */
+  action: CommandId | "closePalette";
+  /** No other listener (the editor, an input) may see the key. */
+  exclusive: boolean;
+}
+
+const run = (action: Shortcut["action"], exclusive = false): Shortcut => ({ action, exclusive });
+
+/**
+ * The shortcut of a key press, tested in a fixed order; null when the key is not handled here.
+ * The web view's own action for a handled key is suppressed by the caller.
+ */
+export function shortcutFor(press: KeyPress, paletteOpen: boolean): Shortcut | null {
+  const key = press.key.toLowerCase();
+  const { shiftKey: shift, altKey: alt } = press;
+  if (key === "escape" && paletteOpen) return run("closePalette");
+  if (!press.ctrlKey && !press.metaKey) return null;
+  if (key === "p") return run(shift ? "commandPalette" : "quickOpen", true);
+  if (key === "k" && !shift) return run("quickOpen", true);
+  if (key === "f" && shift) return run("search");
+  if (key === "b" && alt) return run("toggleBookmark");
+  if (key === "," && !shift) return run("editorSettings");
+  if (key === "=" || key === "+") return run("increaseFont");
+  if (key === "-") return run("decreaseFont");
+  switch (key) {
+    case "n":
+      return run("newFile");
+    case "o":
+      return run("open");
+    case "s":
+      return run(shift ? "saveAs" : "save");
+    case "w":
+      return run("closeTab");
+    case "`":
+      return run("terminal");
+  }
+  return null;
+}

@@ -1,0 +1,42 @@
+import { useEffect } from "react";
+import { commands } from "../../app/commands";
+import { actions, store } from "../../app/store";
+import { activeEditor } from "../../services/activeEditor";
+import { windowTimers } from "../../services/timers";
+import { shortcutFor } from "../../state/shortcuts";
+import { startDiagnosticsPoll, type PageVisibility } from "../../state/statusbar";
+
+const pageVisibility: PageVisibility = {
+  visible: () => document.visibilityState === "visible",
+  watch: (listener) => {
+    document.addEventListener("visibilitychange", listener);
+    return () => document.removeEventListener("visibilitychange", listener);
+  },
+};
+
+/** Runs a shortcut's command before the editor and the inputs see the key. */
+function onKeyDown(event: KeyboardEvent) {
+  const shortcut = shortcutFor(event, store.getState().paletteMode !== null);
+  if (shortcut === null) return;
+  event.preventDefault();
+  if (shortcut.exclusive) event.stopPropagation();
+  if (shortcut.action === "closePalette") actions.palette.closePalette();
+  else commands[shortcut.action].run();
+}
+
+/** The window's key handler and the editor diagnostics poll; the frame mounts it once. */
+export function useShortcutsAndDiagnostics(): void {
+  useEffect(() => {
+    window.addEventListener("keydown", onKeyDown, { capture: true });
+    const stopPoll = startDiagnosticsPoll(
+      windowTimers,
+      pageVisibility,
+      () => activeEditor.current?.markers() ?? null,
+      actions.statusbar.takeMarkers,
+    );
+    return () => {
+      window.removeEventListener("keydown", onKeyDown, { capture: true });
+      stopPoll();
+    };
+  }, []);
+}
