@@ -49,7 +49,8 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
       },
       runAction: (id) => {
         const action = editor.getAction(id);
-        if (action === null) return false;
+        if (action === null || !action.isSupported()) return false;
+        editor.focus();
         void action.run();
         return true;
       },
