@@ -1,6 +1,7 @@
 import { localStore } from "../services/storage";
 import { windowTimers } from "../services/timers";
 import { startupEffects } from "../state/effects";
+import { watchGitView } from "../state/git";
 import { startPersistence } from "../state/persistence";
 import { EFFECTS_KEY } from "../state/storage";
 import { actions, store } from "./store";
@@ -18,5 +19,6 @@ export function afterFirstPaint(): void {
     root.style.setProperty(name, value);
   void actions.plugins.loadDiskExtensions();
   startPersistence(store, localStore, windowTimers);
+  watchGitView(store, actions.git.refreshGit);
   root.dataset.appReady = "true";
 }

@@ -147,7 +147,7 @@ export function createCommands(
       id: "assistant",
       label: fixed("VeltraneAI — встроенный помощник"),
       hint: "Offline / Ollama",
-      run: pending,
+      run: () => actions.assistant.setOpen(true),
     },
     {
       id: "problems",
@@ -164,8 +164,18 @@ export function createCommands(
       run: pending,
     },
     { id: "plugins", label: fixed("Plugins"), hint: "Extensions", run: pending },
-    { id: "gitStatus", label: fixed("Git: статус"), hint: "Source Control", run: pending },
-    { id: "gitDiff", label: fixed("Git: показать изменения"), hint: "Diff", run: pending },
+    {
+      id: "gitStatus",
+      label: fixed("Git: статус"),
+      hint: "Source Control",
+      run: actions.git.showView,
+    },
+    {
+      id: "gitDiff",
+      label: fixed("Git: показать изменения"),
+      hint: "Diff",
+      run: actions.git.showChanges,
+    },
     {
       id: "toggleBookmark",
       label: fixed("Добавить/убрать закладку"),

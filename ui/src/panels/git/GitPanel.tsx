@@ -1,4 +1,128 @@
-/** The Git view. Drawn by the frame; empty until the area is built. */
+import "./git.css";
+import { GitBranch, RefreshCw } from "lucide-react";
+import { actions, useWorkbench } from "../../app/store";
+import type { GitFileEntry } from "../../services/records";
+import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/git";
+
+// The Git view of the sidebar. Everything from Git (paths, status codes, diffs, log lines) is drawn
+// as text nodes, never as markup.
+
+function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
+  const label = entry.staged ? "Убрать из индекса" : "Добавить в индекс";
+  return (
+    <li className="git-file">
+      <span className="git-status">{entry.status}</span>
+      <button
+        type="button"
+        className="git-path"
+        title={entry.path}
+        onClick={() => void actions.git.showDiff(entry.path, entry.staged)}
+      >
+        {entry.path}
+      </button>
+      <button
+        type="button"
+        className="git-toggle"
+        title={label}
+        aria-label={label}
+        disabled={busy}
+        onClick={() => void actions.git.stageFile(entry.path, !entry.staged)}
+      >
+        {entry.staged ? "\u2212" : "+"}
+      </button>
+    </li>
+  );
+}
+
+function Overview() {
+  const overview = useWorkbench((s) => s.gitOverview);
+  const busy = useWorkbench((s) => s.gitBusy);
+  const diff = useWorkbench((s) => s.gitDiff);
+  const message = useWorkbench((s) => s.commitMessage);
+  const commitEnabled = useWorkbench(canCommit);
+  if (overview === null) return null;
+  return (
+    <>
+      <p className="git-count">Изменений: {overview.files.length}</p>
+      <ul className="git-files">
+        {overview.files.map((entry, index) => (
+          <FileRow key={`${index}:${entry.path}`} entry={entry} busy={busy} />
+        ))}
+      </ul>
+      <h3 className="git-section">Коммит</h3>
+      <textarea
+        className="git-message"
+        rows={2}
+        maxLength={COMMIT_MESSAGE_MAX}
+        placeholder="Сообщение коммита…"
+        aria-label="Сообщение коммита…"
+        value={message}
+        onChange={(event) => actions.git.setCommitMessage(event.target.value)}
+      />
+      <button
+        type="button"
+        className="git-commit"
+        disabled={!commitEnabled}
+        onClick={() => void actions.git.commitStaged()}
+      >
+        Создать коммит
+      </button>
+      <div className="git-diff-buttons">
+        <button type="button" onClick={() => void actions.git.showDiff()}>
+          Рабочие изменения
+        </button>
+        <button type="button" onClick={() => void actions.git.showDiff(undefined, true)}>
+          Индекс Git
+        </button>
+      </div>
+      {diff !== "" && (
+        <pre className="git-diff" tabIndex={0}>
+          {diff}
+        </pre>
+      )}
+      <h3 className="git-section">Последние коммиты</h3>
+      <ul className="git-log">
+        {overview.log.map((line, index) => (
+          <li key={index}>{line}</li>
+        ))}
+      </ul>
+    </>
+  );
+}
+
 export function GitPanel() {
-  return null;
+  const branch = useWorkbench((s) => s.gitOverview?.branch ?? "");
+  const root = useWorkbench((s) => s.root);
+  const error = useWorkbench((s) => s.gitError);
+  const busy = useWorkbench((s) => s.gitBusy);
+  return (
+    <section className="git-panel">
+      <div className="git-title">
+        <h2>
+          <GitBranch size={14} aria-hidden />
+          <span className="git-branch">
+            {" Git · "}
+            {branch === "" ? "нет ветки" : branch}
+          </span>
+        </h2>
+        <button
+          type="button"
+          className="git-refresh"
+          title="Обновить"
+          aria-label="Обновить"
+          onClick={() => void actions.git.refreshGit()}
+        >
+          <RefreshCw size={14} aria-hidden />
+        </button>
+      </div>
+      {root === null && <p className="git-hint">Сначала открой папку с Git-репозиторием.</p>}
+      {error !== "" && (
+        <div className="git-error" role="alert">
+          {error}
+        </div>
+      )}
+      {busy && <p className="git-busy">Обновление…</p>}
+      <Overview />
+    </section>
+  );
 }
