@@ -1,4 +1,3 @@
-import { offlineAnswer } from "../engines/offlineAssistant";
 import type { Document } from "./documents";
 import type { AiMode, StoredFields } from "./storage";
 import type { StatusbarState } from "./statusbar";
@@ -169,6 +168,8 @@ export function assistantActions(store: AssistantSlice, services: WorkbenchServi
       const mode = state.aiMode;
 
       if (mode === "offline") {
+        // The offline engine loads on its first use, not with the page.
+        const { offlineAnswer } = await import("../engines/offlineAssistant");
         const answer = offlineAnswer(
           state.aiInput,
           attachment?.text ?? "",

@@ -145,6 +145,7 @@ export function AssistantDrawer() {
                 key={engine.mode}
                 type="button"
                 className={`ai-engine${engine.mode === mode ? " active" : ""}`}
+                data-mode={engine.mode}
                 aria-pressed={engine.mode === mode}
                 onClick={() => actions.assistant.setMode(engine.mode)}
               >

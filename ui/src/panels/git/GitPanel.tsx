@@ -10,7 +10,7 @@ import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/git";
 function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
   const label = entry.staged ? "Убрать из индекса" : "Добавить в индекс";
   return (
-    <li className="git-file">
+    <li className="git-file" data-path={entry.path}>
       <span className="git-status">{entry.status}</span>
       <button
         type="button"
