@@ -4,7 +4,7 @@ import { platformTexts } from "../i18n/platform";
 import { messageText, t, type Message, type TextKey } from "../i18n/texts";
 import { activeEditor } from "../services/activeEditor";
 import { hostBackend } from "../services/backend";
-import { windowConfirmer } from "../services/dialogs";
+import { windowConfirmer, windowPrompter } from "../services/dialogs";
 import { localStore } from "../services/storage";
 import { windowTimers } from "../services/timers";
 import {
@@ -23,6 +23,7 @@ export const store = createWorkbenchStore(
 export const actions = workbenchActions(store, {
   backend: hostBackend,
   confirmer: windowConfirmer,
+  prompter: windowPrompter,
   timers: windowTimers,
   revealLine: (line) => activeEditor.current?.revealLine(line),
   text: (key) => t(store.getState().locale, key),

@@ -12,7 +12,8 @@ describe("dictionaries", () => {
     for (const locale of LOCALES) {
       expect(Object.keys(workbenchTexts[locale]).sort()).toEqual(keys);
       for (const key of keys) expect(workbenchTexts[locale][key as "ready"]).not.toBe("");
-      expect(homeTexts[locale].tab).not.toBe("");
+      expect(Object.keys(homeTexts[locale])).toEqual(Object.keys(homeTexts.ru));
+      for (const text of Object.values(homeTexts[locale])) expect(text).not.toBe("");
       expect(Object.keys(frameTexts[locale])).toEqual(Object.keys(frameTexts.ru));
       for (const text of Object.values(frameTexts[locale])) expect(text).not.toBe("");
     }

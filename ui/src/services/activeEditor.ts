@@ -31,3 +31,24 @@ export const activeEditor = {
     current = handle;
   },
 };
+
+/** The few calls of the editor instance that grouping an edit needs. */
+interface UndoGrouping {
+  pushUndoStop(): unknown;
+  focus(): void;
+}
+
+/**
+ * Replaces the shown editor's selection (or inserts at the caret) with `text` as one edit of its
+ * own on the undo stack, labelled `source`, and focuses the editor. False when no editor is shown.
+ */
+export function insertAsOneEdit(text: string, source: string): boolean {
+  const handle = current;
+  if (handle === null) return false;
+  const editor = handle.instance as UndoGrouping;
+  editor.pushUndoStop();
+  handle.replaceSelection(text, source);
+  editor.pushUndoStop();
+  editor.focus();
+  return true;
+}

@@ -27,6 +27,8 @@ export function isHostUnavailable(failure: unknown): failure is HostUnavailable 
 }
 
 export interface Backend {
+  /** False when the page runs outside the program's window; absent counts as inside. */
+  readonly inHost?: boolean;
   invoke<C extends CommandName>(cmd: C, ...args: ArgsParameter<C>): Promise<CommandReply<C>>;
 }
 
@@ -39,6 +41,7 @@ function findHandler(): InvokeHandler | null {
 /** A back end over the given channel; with none, every call is refused with HostUnavailable. */
 export function channelBackend(handler: InvokeHandler | null): Backend {
   return {
+    inHost: handler !== null,
     async invoke(cmd, ...[args]) {
       if (handler === null) throw new HostUnavailable(cmd);
       try {

@@ -6,3 +6,12 @@ export interface Confirmer {
 export const windowConfirmer: Confirmer = {
   confirm: (message) => window.confirm(message),
 };
+
+/** The web view's own prompt box: the answer, or null when cancelled. */
+export interface Prompter {
+  prompt(message: string, initial: string): string | null;
+}
+
+export const windowPrompter: Prompter = {
+  prompt: (message, initial) => window.prompt(message, initial),
+};

@@ -64,9 +64,10 @@ export const browserBackend: Backend = channelBackend(null);
 export function testServices(
   store: WorkbenchStore,
   backend: Backend,
-  options: { answer?: boolean; timers?: Timers } = {},
+  options: { answer?: boolean; timers?: Timers; reply?: string | null } = {},
 ) {
   const asked: string[] = [];
+  const prompted: [message: string, initial: string][] = [];
   const revealed: number[] = [];
   const timers = options.timers ?? manualTimers();
   const services: WorkbenchServices = {
@@ -78,8 +79,14 @@ export function testServices(
         return options.answer ?? true;
       },
     },
+    prompter: {
+      prompt: (message, initial) => {
+        prompted.push([message, initial]);
+        return options.reply === undefined ? initial : options.reply;
+      },
+    },
     revealLine: (line) => revealed.push(line),
     text: (key) => t(store.getState().locale, key),
   };
-  return { services, asked, revealed };
+  return { services, asked, prompted, revealed };
 }
