@@ -1,4 +1,6 @@
 import type { Message } from "../i18n/texts";
+import type { SidebarView } from "./frame";
+import { bookmarkFile, isBookmarked } from "./snippets";
 import { activeDocument } from "./tabs";
 import type { WorkbenchActions, WorkbenchState } from "./workbench";
 
@@ -83,6 +85,9 @@ export function createCommands(
   const toggle = (field: "wordWrap" | "minimap") => () =>
     store.setState({ [field]: !store.getState()[field] });
   const editorAction = (id: string) => () => actions.palette.runEditorAction(id);
+  const sidebarOn = (view: SidebarView) => () =>
+    store.setState({ sidebar: true, sidebarView: view });
+  const hasDocument = (state: WorkbenchState) => activeDocument(state) !== undefined;
   const list: UserCommand[] = [
     {
       id: "newFile",
@@ -142,7 +147,13 @@ export function createCommands(
       hint: "Editor",
       run: () => actions.settings.stepFontSize(-1),
     },
-    { id: "devTools", label: key("workbench.devTools"), hint: "Self-host", run: pending },
+    {
+      id: "devTools",
+      label: key("workbench.devTools"),
+      hint: "Self-host",
+      run: actions.devtools.toggleDevTools,
+      checked: (state) => state.devToolsOpen,
+    },
     {
       id: "assistant",
       label: fixed("VeltraneAI — встроенный помощник"),
@@ -180,17 +191,41 @@ export function createCommands(
       id: "toggleBookmark",
       label: fixed("Добавить/убрать закладку"),
       hint: "Ctrl+Alt+B",
-      run: pending,
+      run: actions.snippets.toggleBookmark,
+      enabled: hasDocument,
+      checked: (state) => {
+        const doc = activeDocument(state);
+        return (
+          doc !== undefined &&
+          isBookmarked(state.bookmarks, bookmarkFile(doc), state.cursorPosition.line)
+        );
+      },
     },
-    { id: "bookmarks", label: fixed("Перейти к закладкам"), hint: "Bookmarks", run: pending },
-    { id: "saveSnippet", label: fixed("Сохранить сниппет"), hint: "Selection", run: pending },
+    {
+      id: "bookmarks",
+      label: fixed("Перейти к закладкам"),
+      hint: "Bookmarks",
+      run: sidebarOn("bookmarks"),
+    },
+    {
+      id: "saveSnippet",
+      label: fixed("Сохранить сниппет"),
+      hint: "Selection",
+      run: actions.snippets.saveSnippet,
+      enabled: hasDocument,
+    },
     {
       id: "snippets",
       label: fixed("Открыть библиотеку сниппетов"),
       hint: "Snippets",
-      run: pending,
+      run: sidebarOn("snippets"),
     },
-    { id: "dashboard", label: fixed("Панель проекта"), hint: "Dashboard", run: pending },
+    {
+      id: "dashboard",
+      label: fixed("Панель проекта"),
+      hint: "Dashboard",
+      run: sidebarOn("dashboard"),
+    },
     { id: "zenMode", label: fixed("Zen Mode"), hint: "Focus", run: pending },
     { id: "projectStats", label: fixed("Статистика проекта"), hint: "Stats", run: pending },
     {
