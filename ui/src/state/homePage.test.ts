@@ -25,10 +25,10 @@ describe("home page actions", () => {
     ["showPlugins", { homeVisible: true, sidebar: true, sidebarView: "plugins" }],
     ["openAppearance", { homeVisible: true, settingsOpen: true, settingsTab: "appearance" }],
     ["openTerminal", { homeVisible: false, terminalOpen: true }],
-    ["openPalette", { homeVisible: false, paletteMode: "commands", paletteQuery: "" }],
+    ["openPalette", { homeVisible: false, paletteMode: "commands" }],
   ])("%s", (name, expected) => {
     const { store, page } = homePage();
-    store.setState({ sidebar: false, paletteQuery: "left over" });
+    store.setState({ sidebar: false });
     (page[name] as () => void)();
     const state = store.getState();
     const seen: Record<string, unknown> = { ...state, tabCount: state.tabs.length };
