@@ -58,5 +58,53 @@ TEST(Headless, InvokesCommandsAndReportsErrors) {
   EXPECT_EQ(testing::read_bytes(dir.path() / "new.txt"), "ü");
 }
 
+TEST(Headless, RefusesPathsHoldingNulAndTouchesNothing) {
+  testing::TestFolder dir;
+  std::string file = dir.write("hello.txt", "hello\n");
+  const std::string nul_path = file + R"(\u0000.bak)";
+  const std::string nul_root = dir.str() + R"(\u0000/other)";
+  struct Case {
+    std::string command;
+    std::string args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"write_text_file", R"({"path":")" + nul_path + R"(","content":"gone"})",
+       "Cannot save file: file name contained an unexpected NUL byte\n"},
+      {"read_text_file", R"({"path":")" + nul_path + R"("})",
+       "Cannot open file: file name contained an unexpected NUL byte\n"},
+      {"list_project", R"({"root":")" + nul_root + R"("})",
+       "Cannot open folder: file name contained an unexpected NUL byte\n"},
+  };
+  for (const auto& c : cases) {
+    Invocation run = invoke({"--invoke", c.command, c.args});
+    EXPECT_EQ(run.code, 1) << c.command;
+    EXPECT_EQ(run.err, c.err) << c.command;
+    EXPECT_EQ(run.out, "") << c.command;
+  }
+  EXPECT_EQ(testing::read_bytes(file), "hello\n");
+}
+
+TEST(Headless, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+  testing::TestFolder dir;
+  std::string file = dir.write("keep.txt", "old text\n");
+  std::string args_file = dir.write("args/args.json", R"({"path":")" + file + R"(","content":")" +
+                                                          std::string(64 * 1024, 'x') + R"("})");
+  // `ulimit -f 16` allows 16 blocks of 512 bytes: the save stops at 8 KiB.
+  ChildSpec spec;
+  spec.program = "/bin/sh";
+  spec.arguments = {"-c", "ulimit -f 16 && exec \"$0\" --invoke write_text_file -",
+                    VELTRANE_EXECUTABLE};
+  spec.input_file = args_file;
+  auto output = run_child(spec);
+  ASSERT_TRUE(output.ok()) << output.error();
+  EXPECT_FALSE(output->term_signal.has_value()) << "signal " << output->term_signal.value_or(0);
+  EXPECT_EQ(output->exit_code, 1);
+  EXPECT_EQ(output->stderr_bytes, "Cannot save file: File too large (os error 27)\n");
+  EXPECT_EQ(testing::read_bytes(file), "old text\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+      << "only keep.txt and args/ remain";
+}
+
 }  // namespace
 }  // namespace veltrane

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -35,6 +37,9 @@ veltrane::Result<std::string> read_standard_input() {
 
 int main(int argc, char** argv) {
   using namespace veltrane;
+  // A file-size limit (ulimit -f) then fails a write with EFBIG, which the save reports, instead
+  // of ending the program with its window and unsaved work. Child processes get the default back.
+  ::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   auto options = parse_command_line(args);
   if (!options) {

@@ -144,6 +144,7 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   if (spec.own_process_group) {
     flags |= POSIX_SPAWN_SETPGROUP;

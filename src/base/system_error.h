@@ -3,6 +3,7 @@
 // The system's error text as users see it: strerror plus the errno in parentheses.
 
 #include <string>
+#include <string_view>
 
 namespace veltrane {
 
@@ -11,5 +12,11 @@ std::string system_error_text(int error_number);
 
 // The system's error text for the current errno.
 std::string last_system_error_text();
+
+// Paths reach the system as C strings, which end at the first NUL: a path holding one would
+// name another file. Such a path is refused with this text.
+inline constexpr const char* kNulInPathText = "file name contained an unexpected NUL byte";
+
+inline bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 }  // namespace veltrane

@@ -1,5 +1,6 @@
 #include "git/git_diff.h"
 
+#include "base/system_error.h"
 #include "git/git_repository.h"
 
 namespace veltrane {
@@ -8,6 +9,8 @@ Result<std::string> git_diff(const std::string& root, const std::optional<std::s
                              bool staged, const GitEnvironment& environment) {
   auto folder = ensure_git_repository(root, environment);
   if (!folder) return std::move(folder).take_error();
+  // Git would see the path cut at the NUL and show another file's changes.
+  if (path && holds_nul(*path)) return fail(kNulInPathText);
   std::vector<std::string> args{"diff", "--no-ext-diff", "--no-color"};
   if (staged) args.push_back("--cached");
   if (path) {

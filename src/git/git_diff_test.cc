@@ -87,6 +87,13 @@ TEST_F(GitDiffTest, GitFailuresAreTheError) {
   EXPECT_THAT(not_repo.error(), ::testing::StartsWith("fatal: "));
 }
 
+TEST_F(GitDiffTest, APathHoldingNulIsRefused) {
+  // Cut at the NUL the path would name work.txt, whose changes would be shown.
+  auto diff = git_diff(repo_.str(), std::string("work.txt\0.bak", 13), false);
+  ASSERT_FALSE(diff.ok());
+  EXPECT_EQ(diff.error(), "file name contained an unexpected NUL byte");
+}
+
 TEST(GitDiff, WhiteSpaceOutputIsADiff) {
   testing::FakeGit fake("if [ \"$3\" = rev-parse ]; then echo true; else printf ' \\n'; fi");
   testing::TestFolder project;

@@ -49,9 +49,13 @@ bool FolderListing::next(std::string_view& name, EntryKind& kind) {
     if (type == DT_UNKNOWN) {
       struct stat st {};
       if (::fstatat(::dirfd(dir_), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISLNK(st.st_mode) ? DT_LNK
+             : S_ISREG(st.st_mode) ? DT_REG
+                                   : DT_FIFO;  // any other kind
     }
-    kind = type == DT_DIR   ? EntryKind::kFolder
+    kind = type == DT_REG   ? EntryKind::kFile
+           : type == DT_DIR ? EntryKind::kFolder
            : type == DT_LNK ? EntryKind::kLink
                             : EntryKind::kOther;
     name = std::string_view(raw, std::strlen(raw));

@@ -10,8 +10,9 @@
 
 namespace veltrane {
 
-// What a listing says about an entry, without following links.
-enum class EntryKind { kFolder, kLink, kOther };
+// What a listing says about an entry, without following links: a regular file, a folder, a
+// link, or anything else (a FIFO, a socket, a device).
+enum class EntryKind { kFile, kFolder, kLink, kOther };
 
 // An open folder, read entry by entry in the order the system lists them ("." and ".." left
 // out). Sub-folders are opened relative to it, so a walk never resolves a path twice and never

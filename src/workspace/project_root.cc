@@ -12,6 +12,7 @@ namespace veltrane {
 
 Result<std::string> check_project_root(const std::string& root) {
   if (root.empty()) return fail("Cannot open folder: " + system_error_text(ENOENT));
+  if (holds_nul(root)) return fail(std::string("Cannot open folder: ") + kNulInPathText);
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(root.c_str(), nullptr),
                                                        &std::free);
   if (!resolved) return fail("Cannot open folder: " + last_system_error_text());

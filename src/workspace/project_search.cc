@@ -19,6 +19,7 @@
 #include "workspace/ignore_rules.h"
 #include "workspace/lower_case.h"
 #include "workspace/project_root.h"
+#include "workspace/text_file.h"
 
 namespace veltrane {
 namespace {
@@ -100,7 +101,7 @@ class Searcher {
     while (folder.next(name, kind)) {
       if (done()) return;
       if (kind == EntryKind::kLink) continue;
-      if (is_ignored_entry(name)) continue;
+      if (is_ignored_entry(name) || is_save_temporary_name(name)) continue;
       if (kind == EntryKind::kFolder) {
         // Folders on the level past the last are not opened.
         if (depth + 1 >= kSearchDepth) continue;
@@ -110,7 +111,9 @@ class Searcher {
         continue;
       }
       ++files_;
-      if (!read_file(folder.fd(), name.data())) continue;
+      // Only regular files are opened: opening a FIFO or a device can block, take a writer's
+      // data or act on the device.
+      if (kind != EntryKind::kFile || !read_file(folder.fd(), name.data())) continue;
       file_path_.clear();
       search_text(std::string_view(buffer_.data(), length_), path, name);
     }

@@ -1,6 +1,9 @@
 #include "workspace/project_search.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -141,6 +144,7 @@ TEST(SearchProject, SkipsWhatIsNotSearched) {
   dir.write("l1/l2/l3/l4/l5/l6/l7/level8.txt", "needle\n");
   dir.write("l1/l2/l3/l4/l5/l6/l7/l8/level9.txt", "needle\n");
   dir.write("bad\xff.txt", "needle\n");
+  dir.write(".veltrane-save-0123456789ab.tmp", "needle\n");  // left by a killed save
   std::filesystem::create_symlink(outside.path() / "linked.txt", dir.path() / "file-link.txt");
   std::filesystem::create_directory_symlink(outside.path(), dir.path() / "folder-link");
 
@@ -149,6 +153,33 @@ TEST(SearchProject, SkipsWhatIsNotSearched) {
   EXPECT_EQ(hits, (std::vector<std::string>{"bad\xef\xbf\xbd.txt:1:needle", "dist2:1:needle",
                                             "exact.txt:1:needle",
                                             "l1/l2/l3/l4/l5/l6/l7/level8.txt:1:needle"}));
+}
+
+TEST(SearchProject, NeverOpensWhatIsNotARegularFile) {
+  TestFolder dir;
+  dir.write("plain.txt", "needle\n");
+  ASSERT_EQ(::mkfifo(dir.str("pipe").c_str(), 0600), 0);
+  // Every open in the folder is reported: opening a FIFO would wake a writer waiting for a
+  // reader and take the data it then writes.
+  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.str().c_str(), IN_OPEN), 0);
+
+  EXPECT_EQ(found(dir, "needle"), (std::vector<std::string>{"plain.txt:1:needle"}));
+
+  std::vector<std::string> opened;
+  alignas(inotify_event) char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+    for (char* at = buffer; at < buffer + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(at);
+      if (event->len > 0) opened.emplace_back(event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_NE(std::find(opened.begin(), opened.end(), "plain.txt"), opened.end());
+  EXPECT_EQ(std::find(opened.begin(), opened.end(), "pipe"), opened.end());
 }
 
 TEST(SearchProject, CountsAThousandFilesIncludingOnesTooLargeToRead) {

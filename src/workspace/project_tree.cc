@@ -8,6 +8,7 @@
 #include "workspace/ignore_rules.h"
 #include "workspace/lower_case.h"
 #include "workspace/project_root.h"
+#include "workspace/text_file.h"
 
 namespace veltrane {
 namespace {
@@ -33,7 +34,7 @@ class TreeBuilder {
     std::string_view raw;
     EntryKind kind;
     while (folder.next(raw, kind)) {
-      if (kind == EntryKind::kLink || is_ignored_name(raw)) continue;
+      if (kind == EntryKind::kLink || is_ignored_name(raw) || is_save_temporary_name(raw)) continue;
       Listed entry{std::string(raw), {}, {}, kind};
       if (!utf8::is_valid(raw)) entry.name = utf8::lossy(raw);
       lower_.lower(entry.shown(), entry.key);

@@ -80,9 +80,10 @@ TEST(ListProject, SkipsIgnoredNamesAndLinksAtEveryDepth) {
   TestFolder outside;
   outside.write("secret.txt", "x");
   TestFolder dir;
-  for (const char* file : {"node_modules/pkg/index.js", "Target/debug/app", ".git/HEAD", "DIST",
-                           "dist2", "my.git", ".gitignore", ".github/ci.yml", "src/build/out.o",
-                           "src/.venv/cfg", "src/.Next/x", "src/keep.txt"}) {
+  for (const char* file :
+       {"node_modules/pkg/index.js", "Target/debug/app", ".git/HEAD", "DIST", "dist2", "my.git",
+        ".gitignore", ".github/ci.yml", "src/build/out.o", "src/.venv/cfg", "src/.Next/x",
+        "src/keep.txt", "src/.veltrane-save-0123456789ab.tmp"}) {
     dir.write(file, "x");
   }
   std::filesystem::create_directory_symlink(outside.path(), dir.path() / "src" / "outside");

@@ -1,11 +1,19 @@
 #include "workspace/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "base/test_folder.h"
 #include "workspace/workspace_test_support.h"
@@ -137,10 +145,13 @@ TEST(WriteTextFile, ReadOnlyFileAndReadOnlyFolder) {
   ::chmod(inside.c_str(), 0666);
   ::chmod(folder.c_str(), 0555);
   // As an unprivileged user, so that access rights apply even when the tests run as root.
+  std::string data = dir.make_folder("data");
+  ::chmod(data.c_str(), 0777);
   std::string reply = in_child(
       [&] {
         auto refused = write_text_file(locked, "new");
-        auto in_place = write_text_file(inside, "new content");
+        // The copy of the old text goes to the data folder: the file's own folder takes none.
+        auto in_place = write_text_file(inside, "new content", {data});
         return (refused.ok() ? std::string("saved") : refused.error()) + "|" +
                (in_place.ok() ? std::string("saved") : in_place.error());
       },
@@ -148,6 +159,310 @@ TEST(WriteTextFile, ReadOnlyFileAndReadOnlyFolder) {
   EXPECT_EQ(reply, "Cannot save file: Permission denied (os error 13)|saved");
   EXPECT_EQ(read_bytes(locked), "old");
   EXPECT_EQ(read_bytes(inside), "new content") << "a folder without room for a new file: in place";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), {}), 0)
+      << "the copy is removed once the new text is flushed";
+}
+
+TEST(WriteTextFile, PathsHoldingNulAreRefused) {
+  TestFolder dir;
+  std::string file = dir.write("hello.txt", "hello");
+  std::string nul_path = file + std::string("\0.bak", 5);
+  auto written = write_text_file(nul_path, "gone");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Cannot save file: file name contained an unexpected NUL byte");
+  auto read = read_text_file(nul_path);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), "Cannot open file: file name contained an unexpected NUL byte");
+  EXPECT_EQ(read_bytes(file), "hello");
+}
+
+// ---- what a crash leaves ------------------------------------------------------------------
+
+// The point where the saving child stops itself with SIGKILL.
+struct KillPoint {
+  const char* step;
+  std::size_t bytes;
+};
+KillPoint kill_point{"", 0};
+
+void stop_at_kill_point(const char* step, std::size_t bytes) {
+  if (std::strcmp(step, kill_point.step) == 0 && bytes == kill_point.bytes) ::raise(SIGKILL);
+}
+
+constexpr std::size_t kMiB = 1 << 20;
+const std::string kOldText = repeat("old text\\n", (2 * kMiB + 3) / 9);
+const std::string kNewText = repeat("NEW", kMiB);  // 3 MiB: the probe sees 1, 2 and 3 MiB
+
+// Every point of both ways of saving, in order.
+const KillPoint kKillPoints[] = {
+    {"temporary", 0},       {"temporary", kMiB},   {"temporary", 3 * kMiB}, {"backup", 0},
+    {"claimed", 0},         {"in-place", 0},       {"in-place", kMiB},      {"in-place", 2 * kMiB},
+    {"in-place", 3 * kMiB}, {"flushed", 3 * kMiB},
+};
+
+// One way a save can go, set up in a fresh folder.
+struct SaveCase {
+  const char* name;
+  bool in_place;      // the save must write the file itself
+  bool unprivileged;  // the save runs as an ordinary user
+  // Creates the files; returns the path to save. `names` gets every path that must show the text
+  // (a second hard link, the target of a link).
+  std::function<std::string(const TestFolder&, std::vector<std::string>& names)> setup;
+};
+
+// The files in `folder` holding exactly `text` (copies of the old text, wherever they are).
+bool holds_copy(const std::filesystem::path& folder, const std::string& text) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file() && it->file_size() == text.size() && read_bytes(it->path()) == text) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Saves in a child that kills itself at `point`; gives what the files then hold: "old", "new",
+// "copy" (written partly, but a whole copy of the old text exists) or "TORN".
+std::string save_and_kill(const SaveCase& c, const KillPoint& point, const std::string& old_text,
+                          bool& killed) {
+  TestFolder dir;
+  ::chmod(dir.str().c_str(), 0777);
+  std::string data = dir.make_folder("data");
+  ::chmod(data.c_str(), 0777);
+  std::vector<std::string> names;
+  std::string path = c.setup(dir, names);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (c.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(3);
+    }
+    kill_point = point;
+    set_save_probe(stop_at_kill_point);
+    SaveOptions options{std::filesystem::path(data) / "backups"};
+    ::_exit(write_text_file(path, kNewText, options).ok() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (!killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return "FAILED";
+  std::string outcome;
+  for (const auto& name : names) {
+    std::error_code error;
+    bool present = std::filesystem::exists(name, error);
+    std::string text = present ? read_bytes(name) : "";
+    std::string here = !present && old_text.empty()                            ? "old"
+                       : present && text == kNewText                           ? "new"
+                       : present && text == old_text                           ? "old"
+                       : holds_copy(dir.path(), old_text) && !old_text.empty() ? "copy"
+                                                                               : "TORN";
+    if (!outcome.empty() && outcome != here) return "TORN (" + outcome + "/" + here + ")";
+    outcome = here;
+  }
+  return outcome;
+}
+
+const SaveCase kSaveCases[] = {
+    {"normal", false, false,
+     [](const TestFolder& dir, std::vector<std::string>& names) {
+       names = {dir.write("plain.txt", kOldText)};
+       return names[0];
+     }},
+    {"long name", false, false,
+     [](const TestFolder& dir, std::vector<std::string>& names) {
+       names = {dir.write(std::string(251, 'n') + ".txt", kOldText)};
+       return names[0];
+     }},
+    {"dangling link", false, false,
+     [](const TestFolder& dir, std::vector<std::string>& names) {
+       std::filesystem::create_symlink("missing.txt", dir.path() / "dangling.txt");
+       names = {dir.str("missing.txt")};
+       return dir.str("dangling.txt");
+     }},
+    {"hard link", true, false,
+     [](const TestFolder& dir, std::vector<std::string>& names) {
+       names = {dir.write("first.txt", kOldText), dir.str("second.txt")};
+       std::filesystem::create_hard_link(names[0], names[1]);
+       return names[0];
+     }},
+    {"unwritable folder", true, true,
+     [](const TestFolder& dir, std::vector<std::string>& names) {
+       names = {dir.write("frozen/open.txt", kOldText)};
+       ::chmod(names[0].c_str(), 0666);
+       ::chmod(dir.str("frozen").c_str(), 0555);
+       return names[0];
+     }},
+    {"another owner", true, true,
+     [](const TestFolder& dir, std::vector<std::string>& names) {
+       names = {dir.write("shared/group.txt", kOldText)};
+       ::chmod(names[0].c_str(), 0666);
+       ::chmod(dir.str("shared").c_str(), 0777);
+       return names[0];
+     }},
+};
+
+TEST(WriteTextFile, AKilledSaveLeavesTheWholeOldOrNewTextOnEveryPath) {
+  for (const auto& c : kSaveCases) {
+    if (c.unprivileged && ::geteuid() != 0) continue;  // needs a second user
+    std::string old_text = std::string(c.name) == "dangling link" ? "" : kOldText;
+    std::vector<std::string> seen;
+    for (const auto& point : kKillPoints) {
+      bool killed = false;
+      std::string outcome = save_and_kill(c, point, old_text, killed);
+      EXPECT_TRUE(outcome == "old" || outcome == "new" || outcome == "copy")
+          << c.name << " killed at " << point.step << " " << point.bytes << ": " << outcome;
+      if (killed) seen.push_back(std::string(point.step) + " " + std::to_string(point.bytes));
+    }
+    // The save took the way expected of it: the kill points it passed show which.
+    std::vector<std::string> expected =
+        c.in_place
+            ? std::vector<std::string>{"backup 0",         "claimed 0",        "in-place 0",
+                                       "in-place 1048576", "in-place 2097152", "in-place 3145728",
+                                       "flushed 3145728"}
+            : std::vector<std::string>{"temporary 0", "temporary 1048576", "temporary 3145728"};
+    EXPECT_EQ(seen, expected) << c.name;
+  }
+}
+
+TEST(WriteTextFile, KeepsOwnerGroupModeAndExtendedAttributes) {
+  TestFolder dir;
+  ::chmod(dir.str().c_str(), 0777);
+  std::string file = dir.write("shared.txt", "old");
+  ::chmod(file.c_str(), 0664);
+  bool attributes = ::setxattr(file.c_str(), "user.origin", "kept", 4, 0) == 0;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(file.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    // Saved by another user who may write it: a rename would make the file theirs.
+    std::string reply = in_child(
+        [&] {
+          auto written = write_text_file(file, "by another user");
+          return written.ok() ? std::string("saved") : written.error();
+        },
+        /*unprivileged=*/true);
+    EXPECT_EQ(reply, "saved");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+  }
+  // The owner's own save keeps the mode and the attributes too.
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(write_text_file(file, "by the owner").ok());
+  EXPECT_EQ(read_bytes(file), "by the owner");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (attributes) {
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(file.c_str(), "user.origin", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(WriteTextFile, TemporaryNamesAreShortAndStaleOnesAreRemoved) {
+  TestFolder dir;
+  std::string stale = dir.write(".veltrane-save-0123456789ab.tmp", "left by a killed save");
+  std::string fresh = dir.write(".veltrane-save-ba9876543210.tmp", "a save going on now");
+  std::string other = dir.write(".veltrane-save-notours.tmp", "someone else's");
+  const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  std::filesystem::last_write_time(stale, old_time);
+  std::filesystem::last_write_time(other, old_time);
+  EXPECT_TRUE(is_save_temporary_name(".veltrane-save-0123456789ab.tmp"));
+  EXPECT_FALSE(is_save_temporary_name(".veltrane-save-notours.tmp"));
+
+  // A name of 255 bytes, the most a folder entry holds.
+  std::string longest = dir.write(std::string(251, 'x') + ".txt", "old");
+  ASSERT_TRUE(write_text_file(longest, "new").ok());
+  EXPECT_EQ(read_bytes(longest), "new");
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+// Runs `body` in a child with a mount namespace of its own and a small tmpfs at `mount_point`;
+// "skip: …" when this system does not allow it.
+std::string with_small_disk(const std::string& mount_point, const std::string& options,
+                            const std::function<std::string()>& body) {
+  return in_child([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0)
+      return "skip: no mount namespace: " + std::string(std::strerror(errno));
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      return "skip: cannot mount a tmpfs: " + std::string(std::strerror(errno));
+    }
+    return body();
+  });
+}
+
+// Fills the disk: files until no inode is left, or one file until no block is left.
+void fill(const std::string& folder, bool inodes) {
+  for (int i = 0; i < 100000; ++i) {
+    std::string name = folder + "/filler" + std::to_string(i);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return;
+    if (!inodes) {
+      std::string block(65536, 'f');
+      while (::write(fd, block.data(), block.size()) > 0) {
+      }
+      ::close(fd);
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+TEST(WriteTextFile, AFullDiskRefusesTheSaveAndKeepsTheOldText) {
+  TestFolder dir;
+  std::string disk = dir.make_folder("disk");
+  std::string outside = dir.make_folder("data");
+  struct Case {
+    const char* name;
+    std::string options;
+    bool inodes;
+    std::string backup_folder;
+    std::size_t new_size;
+    std::string expected;  // the save's reply, then the file's text
+  };
+  const std::string old_text(64 * 1024, 'o');
+  const Case cases[] = {
+      // No block for the new file: refused, the old text kept.
+      {"blocks", "size=1m", false, outside, 512 * 1024,
+       "Cannot save file: No space left on device (os error 28)|old"},
+      // No inode for a new file: written in place, its old text copied outside first.
+      {"inodes, copy outside", "size=8m,nr_inodes=6", true, outside, 128 * 1024, "saved|new"},
+      // No inode for the copy either: refused before anything is written.
+      {"inodes, copy inside", "size=8m,nr_inodes=6", true, disk + "/backups", 128 * 1024,
+       "Cannot save file: No space left on device (os error 28)|old"},
+      // No inode and no block for the larger text: the claim of space refuses it.
+      {"inodes and blocks", "size=1m,nr_inodes=6", true, outside, 2 * 1024 * 1024,
+       "Cannot save file: No space left on device (os error 28)|old"},
+  };
+  for (const auto& c : cases) {
+    std::string reply = with_small_disk(disk, c.options, [&] {
+      std::string file = disk + "/file.txt";
+      std::ofstream(file, std::ios::binary) << old_text;
+      fill(disk, c.inodes);
+      auto written = write_text_file(file, std::string(c.new_size, 'n'), {c.backup_folder});
+      std::string text = read_bytes(file);
+      std::string left;
+      for (const auto& entry : std::filesystem::directory_iterator(disk)) {
+        std::string name = entry.path().filename().string();
+        if (name != "file.txt" && name.rfind("filler", 0) != 0) left += " " + name;
+      }
+      return (written.ok() ? std::string("saved") : written.error()) + "|" +
+             (text == old_text                       ? "old"
+              : text == std::string(c.new_size, 'n') ? "new"
+                                                     : "TORN") +
+             left;
+    });
+    if (reply.rfind("skip: ", 0) == 0) GTEST_SKIP() << reply;
+    EXPECT_EQ(reply, c.expected) << c.name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 0)
+      << "copies of the old text are removed once the save is done or refused";
 }
 
 }  // namespace

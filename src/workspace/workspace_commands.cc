@@ -27,8 +27,12 @@ void register_workspace_commands(CommandTable& table) {
   table.add({"write_text_file",
              {{"path", ArgType::kString}, {"content", ArgType::kString}},
              Lane::kWorkspace,
-             [](const Args& args, const AppContext&) -> Result<Json> {
-               return to_reply(write_text_file(args.str("path"), args.str("content")));
+             [](const Args& args, const AppContext& context) -> Result<Json> {
+               // A file written in place keeps a copy of its old text here until it is saved.
+               SaveOptions options;
+               if (!context.data_folder.empty())
+                 options.backup_folder = context.data_folder / "backups";
+               return to_reply(write_text_file(args.str("path"), args.str("content"), options));
              }});
   table.add({"list_project",
              {{"root", ArgType::kString}},
