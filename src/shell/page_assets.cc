@@ -118,4 +118,52 @@ PageResponse resolve_page_request(const AssetTable& table, std::string_view uri)
   return {200, asset->data, content_type_for(asset->path)};
 }
 
+std::optional<std::string> web_origin(std::string_view url) {
+  std::string origin;
+  std::size_t at = 0;
+  for (std::string_view scheme : {"https://", "http://"}) {
+    if (url.size() >= scheme.size()) {
+      std::string head(url.substr(0, scheme.size()));
+      for (char& c : head) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      if (head == scheme) {
+        origin = head;
+        at = scheme.size();
+        break;
+      }
+    }
+  }
+  if (origin.empty()) return std::nullopt;
+  std::size_t host_start = origin.size();
+  bool port = false;
+  for (; at < url.size() && url[at] != '/' && url[at] != '?' && url[at] != '#'; ++at) {
+    char c = url[at];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    bool letter = (c >= 'a' && c <= 'z') || c == '-' || c == '.';
+    bool digit = c >= '0' && c <= '9';
+    if (c == ':' && !port) {
+      port = true;
+    } else if (!(digit || (letter && !port))) {
+      return std::nullopt;  // user info, brackets, spaces, quotes, semicolons: not taken
+    }
+    origin.push_back(c);
+  }
+  if (origin.size() == host_start || origin.back() == ':' || origin[host_start] == ':') {
+    return std::nullopt;
+  }
+  return origin;
+}
+
+std::string content_security_policy(const std::optional<std::string>& account_origin) {
+  std::string connect = "connect-src 'self'";
+  if (account_origin) {
+    if (auto origin = web_origin(*account_origin)) connect += " " + *origin;
+  }
+  return "default-src 'none'; script-src 'self'; worker-src 'self'; "
+         "style-src 'self' 'unsafe-inline'; font-src 'self' data:; img-src 'self' data: blob:; "
+         "media-src 'self'; manifest-src 'self'; " +
+         connect +
+         "; frame-src 'none'; child-src 'self'; object-src 'none'; base-uri 'none'; "
+         "form-action 'none'; frame-ancestors 'none'";
+}
+
 }  // namespace veltrane::shell

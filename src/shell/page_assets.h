@@ -4,6 +4,7 @@
 // scheme.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,17 @@ std::string_view content_type_for(std::string_view path);
 // the path + ".html", the path + "/index.html", then "/index.html" itself; the last fallback
 // only applies when the last segment has no extension, so a missing script or image is a real 404.
 const Asset* lookup_asset(const AssetTable& table, std::string_view path);
+
+// The origin ("https://host:port") of an http or https address, lower-cased; nullopt for any
+// other address or one that could not be written into a policy safely.
+std::optional<std::string> web_origin(std::string_view url);
+
+// The Content-Security-Policy sent with every response of the page: scripts, workers, styles,
+// fonts and images only from the page itself (styles may also be inline, as the editor sets
+// them; fonts and images may be data: and blob: addresses), connections only to the page and,
+// when given, the account service's origin (an address that is not a plain http or https origin
+// is left out); no frames, plugins, forms or base address.
+std::string content_security_policy(const std::optional<std::string>& account_origin);
 
 // Answers a full request URI of the app scheme ("veltrane://app/...").
 PageResponse resolve_page_request(const AssetTable& table, std::string_view uri);

@@ -105,5 +105,38 @@ TEST(AssetLookup, TheEmbeddedPageHasItsStartPage) {
   }
 }
 
+TEST(ContentSecurityPolicy, ScriptsAndWorkersFromThePageConnectionsToThePageAndTheAccount) {
+  const std::string plain = content_security_policy(std::nullopt);
+  for (const char* directive :
+       {"default-src 'none'", "script-src 'self'", "worker-src 'self'", "connect-src 'self';",
+        "style-src 'self' 'unsafe-inline'", "frame-src 'none'", "object-src 'none'"}) {
+    EXPECT_NE(plain.find(directive), std::string::npos) << directive;
+  }
+  EXPECT_EQ(plain.find("unsafe-eval"), std::string::npos);
+  EXPECT_EQ(plain.find("script-src 'self' "), std::string::npos) << "nothing else runs scripts";
+
+  struct Case {
+    std::string address;
+    std::string connect;  // the connect-src directive
+  };
+  const Case cases[] = {
+      {"https://abc.supabase.co", "connect-src 'self' https://abc.supabase.co;"},
+      {"HTTPS://Accounts.Example.com:8443/auth/v1?x=1",
+       "connect-src 'self' https://accounts.example.com:8443;"},
+      {"http://127.0.0.1:54321/", "connect-src 'self' http://127.0.0.1:54321;"},
+      {"https://evil.example; script-src *", "connect-src 'self';"},
+      {"https://user@host.example", "connect-src 'self';"},
+      {"javascript:alert(1)", "connect-src 'self';"},
+      {"https://", "connect-src 'self';"},
+      {"https://host:", "connect-src 'self';"},
+      {"", "connect-src 'self';"},
+  };
+  for (const auto& c : cases) {
+    const std::string policy = content_security_policy(c.address);
+    EXPECT_NE(policy.find(c.connect), std::string::npos) << c.address << " -> " << policy;
+    EXPECT_EQ(policy.find("script-src *"), std::string::npos) << c.address;
+  }
+}
+
 }  // namespace
 }  // namespace veltrane::shell

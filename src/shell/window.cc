@@ -28,6 +28,7 @@ using shell::Navigation;
 struct Window {
   StartOptions options;
   AppContext context;
+  std::string content_policy;  // the Content-Security-Policy of every page response
   std::unique_ptr<Dispatcher> dispatcher;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -196,7 +197,8 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 
 // ---- the page's scheme ---------------------------------------------------------------------
 
-void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<Window*>(data);
   auto response_data =
       shell::resolve_page_request(shell::page_assets(), webkit_uri_scheme_request_get_uri(request));
   // The bytes are static: the stream reads them in place.
@@ -214,6 +216,7 @@ void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_append(headers, "Content-Length",
                               std::to_string(response_data.body.size()).c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", shell::kAppOrigin.data());
+  soup_message_headers_append(headers, "Content-Security-Policy", self->content_policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -229,7 +232,16 @@ void open_externally(Window* self, const char* url) {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Only the main frame ever holds a document: the `invoke` channel (whose messages do not
+    // say which frame sent them) is then reachable from the main frame alone.
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(
+            WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
   auto* self = static_cast<Window*>(data);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -301,7 +313,7 @@ WebKitWebContext* create_web_context(Window* self) {
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   webkit_web_context_register_uri_scheme(web_context, shell::kAppScheme.data(),
-                                         on_app_scheme_request, nullptr, nullptr);
+                                         on_app_scheme_request, self, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, shell::kAppScheme.data());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, shell::kAppScheme.data());
@@ -386,6 +398,8 @@ int run_window(const StartOptions& options, const AppContext& context) {
   self.options = options;
   self.context = context;
   self.dispatcher = std::make_unique<Dispatcher>(build_command_table(), context);
+  // No account service is configured yet: connections go to the page alone.
+  self.content_policy = shell::content_security_policy(std::nullopt);
 
   WebKitWebContext* web_context = create_web_context(&self);
   self.window = create_window(&self);
