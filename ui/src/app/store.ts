@@ -2,9 +2,10 @@ import { useCallback } from "react";
 import { useStore } from "zustand";
 import { platformTexts } from "../i18n/platform";
 import { messageText, t, type Message, type TextKey } from "../i18n/texts";
-import { activeEditor } from "../services/activeEditor";
+import { activeEditor, insertAsOneEdit } from "../services/activeEditor";
 import { hostBackend } from "../services/backend";
 import { windowConfirmer, windowPrompter } from "../services/dialogs";
+import { xmlCheckWithParser } from "../engines/xmlCheck";
 import { localStore } from "../services/storage";
 import { windowTimers } from "../services/timers";
 import {
@@ -27,6 +28,10 @@ export const actions = workbenchActions(store, {
   timers: windowTimers,
   revealLine: (line) => activeEditor.current?.revealLine(line),
   text: (key) => t(store.getState().locale, key),
+  clipboard: { writeText: async (text) => navigator.clipboard.writeText(text) },
+  editor: () => activeEditor.current,
+  insertText: insertAsOneEdit,
+  xmlCheck: (text) => xmlCheckWithParser(new DOMParser())(text),
 });
 
 export function useWorkbench<T>(selector: (state: WorkbenchState) => T): T {

@@ -1,6 +1,7 @@
 import { frameTexts } from "./frame";
 import { homeTexts } from "./home";
 import type { Locale } from "./locale";
+import { settingsTexts } from "./settings";
 import { workbenchTexts } from "./workbench";
 
 // Every dictionary of the page by area. A text is named "<area>.<key>", e.g. "workbench.open";
@@ -9,6 +10,7 @@ const DICTIONARIES = {
   workbench: workbenchTexts,
   home: homeTexts,
   frame: frameTexts,
+  settings: settingsTexts,
 };
 
 type Dictionaries = typeof DICTIONARIES;

@@ -13,7 +13,7 @@ export interface EditorHandle {
   selectedText(): string;
   /** Replaces the selection (or inserts at the caret) as one edit with the given source label. */
   replaceSelection(text: string, source: string): void;
-  /** Runs an editor action by id; false when the editor has no such action. */
+  /** Runs an editor action by id; false when the editor has no such action for this document. */
   runAction(id: string): boolean;
   /** Reveals a line in the centre, puts the cursor at its column 1 and focuses the editor. */
   revealLine(line: number): void;

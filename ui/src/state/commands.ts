@@ -120,7 +120,13 @@ export function createCommands(
       run: () => actions.palette.setPaletteMode("files"),
     },
     { id: "outline", label: key("frame.outlineLabel"), hint: "Outline", run: pending },
-    { id: "editorSettings", label: key("frame.editorSettings"), hint: "Settings", run: pending },
+    {
+      id: "editorSettings",
+      label: key("frame.editorSettings"),
+      hint: "Settings",
+      run: actions.settings.toggleSettings,
+      checked: (state) => state.settingsOpen,
+    },
     {
       id: "toggleWrap",
       label: key("workbench.toggleWrap"),
@@ -174,7 +180,12 @@ export function createCommands(
       hint: "Explorer",
       run: pending,
     },
-    { id: "plugins", label: fixed("Plugins"), hint: "Extensions", run: pending },
+    {
+      id: "plugins",
+      label: fixed("Plugins"),
+      hint: "Extensions",
+      run: () => store.setState({ sidebar: true, sidebarView: "plugins" }),
+    },
     {
       id: "gitStatus",
       label: fixed("Git: статус"),

@@ -1,3 +1,6 @@
+import type { KeyValueStore } from "../services/storage";
+import { EFFECTS_KEY } from "./storage";
+
 export type Motion = "off" | "soft" | "normal" | "expressive";
 
 export interface Effects {
@@ -34,6 +37,43 @@ export function loadEffects(raw: string | null): Effects {
 export interface RootEffects {
   attributes: Record<string, string>;
   properties: Record<string, string>;
+}
+
+/** The root attributes and custom properties of an effects record. */
+export function rootEffects(effects: Effects): RootEffects {
+  const onOff = (value: boolean) => (value ? "on" : "off");
+  return {
+    attributes: {
+      "data-motion": effects.motion,
+      "data-glow": onOff(effects.glow),
+      "data-glass": onOff(effects.glass),
+      "data-ambient": onOff(effects.ambient),
+      "data-hover-lift": onOff(effects.hoverLift),
+    },
+    properties: {
+      "--ui-radius": `${String(effects.roundness)}px`,
+      "--ui-scale": String(effects.scale / 100),
+    },
+  };
+}
+
+/** The part of the document root the effects are written to. */
+export interface EffectsRoot {
+  setAttribute(name: string, value: string): void;
+  style: { setProperty(name: string, value: string): void };
+}
+
+export function setRootEffects(root: EffectsRoot, effects: RootEffects): void {
+  for (const [name, value] of Object.entries(effects.attributes)) root.setAttribute(name, value);
+  for (const [name, value] of Object.entries(effects.properties)) {
+    root.style.setProperty(name, value);
+  }
+}
+
+/** Shows the record on the document root and stores it. */
+export function applyEffects(effects: Effects, root: EffectsRoot, kv: KeyValueStore): void {
+  setRootEffects(root, rootEffects(effects));
+  kv.set(EFFECTS_KEY, JSON.stringify(effects));
 }
 
 export function startupEffects(raw: string | null): RootEffects {

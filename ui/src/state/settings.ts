@@ -1,15 +1,44 @@
-import { pickPreferences, PREFERENCE_FIELDS, stepFontSize, type Preferences } from "./preferences";
+import {
+  pickPreferences,
+  PREFERENCE_DEFAULTS,
+  PREFERENCE_FIELDS,
+  stepFontSize,
+  type Preferences,
+} from "./preferences";
+import type { AssistantState } from "./assistant";
+import type { ExplorerState } from "./explorer";
+import type { FrameState } from "./frame";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
-import type { StoredFields } from "./storage";
+import type { AiMode, StoredFields } from "./storage";
+import type { TerminalState } from "./terminal";
 
 // The 11 preferences and the settings dialog that edits them.
 
 export interface SettingsState extends Preferences {
   settingsOpen: boolean;
-  /** The page of the settings dialog. */
-  settingsTab: string;
+  /** The requested page of the settings dialog; kept between openings. */
+  settingsTab: SettingsPageId;
 }
+
+export const SETTINGS_PAGE_IDS = [
+  "appearance",
+  "effects",
+  "editor",
+  "workspace",
+  "terminal",
+  "plugins",
+  "ai",
+  "account",
+  "about",
+] as const;
+export type SettingsPageId = (typeof SETTINGS_PAGE_IDS)[number];
+
+export function isSettingsPageId(value: unknown): value is SettingsPageId {
+  return typeof value === "string" && (SETTINGS_PAGE_IDS as readonly string[]).includes(value);
+}
+
+export const RESET_QUESTION = "Восстановить настройки оформления и редактора по умолчанию?";
 
 export function initialSettings(stored: StoredFields): SettingsState {
   return { ...pickPreferences(stored), settingsOpen: false, settingsTab: "appearance" };
@@ -24,12 +53,48 @@ export function preferencesDiffer(
   return fields.some((field) => a[field] !== b[field]);
 }
 
-export function settingsActions(store: Slice<SettingsState>, _services: WorkbenchServices) {
+type SettingsSlice = Slice<
+  SettingsState &
+    Pick<FrameState, "sidebar"> &
+    Pick<TerminalState, "terminalOpen"> &
+    Pick<ExplorerState, "recentFolders"> &
+    Pick<AssistantState, "aiMode" | "aiModel" | "aiIncludeCode">
+>;
+
+export function settingsActions(store: SettingsSlice, services: WorkbenchServices) {
+  const set = store.setState;
   return {
-    applyPreferences: (preferences: Preferences) => store.setState(pickPreferences(preferences)),
+    applyPreferences: (preferences: Preferences) => set(pickPreferences(preferences)),
+
+    /** Changes some preferences, keeping the others. */
+    changePreferences: (change: Partial<Preferences>) =>
+      set(pickPreferences({ ...pickPreferences(store.getState()), ...change })),
 
     /** Moves the font size by one step within its bounds. */
     stepFontSize: (direction: 1 | -1) =>
-      store.setState((state) => ({ fontSize: stepFontSize(state.fontSize, direction) })),
+      set((state) => ({ fontSize: stepFontSize(state.fontSize, direction) })),
+
+    /** Opens the dialog, on the given page or the one it showed last. */
+    openSettings: (page?: SettingsPageId) =>
+      set(page === undefined ? { settingsOpen: true } : { settingsOpen: true, settingsTab: page }),
+    closeSettings: () => set({ settingsOpen: false }),
+    toggleSettings: () => set((state) => ({ settingsOpen: !state.settingsOpen })),
+    setSettingsTab: (settingsTab: SettingsPageId) => set({ settingsTab }),
+
+    /**
+     * After a yes to the confirmation, the ten appearance and editor preferences go back to their
+     * defaults; the interface language stays.
+     */
+    resetPreferences: () => {
+      if (!services.confirmer.confirm(RESET_QUESTION)) return;
+      set({ ...PREFERENCE_DEFAULTS });
+    },
+
+    setSidebar: (sidebar: boolean) => set({ sidebar }),
+    setTerminalOpen: (terminalOpen: boolean) => set({ terminalOpen }),
+    setAiMode: (aiMode: AiMode) => set({ aiMode }),
+    setAiModel: (aiModel: string) => set({ aiModel }),
+    setAiIncludeCode: (aiIncludeCode: boolean) => set({ aiIncludeCode }),
+    clearRecent: () => set({ recentFolders: [] }),
   };
 }

@@ -1,5 +1,6 @@
 import { t } from "../i18n/texts";
 import { channelBackend, type Backend } from "../services/backend";
+import type { EditorHandle } from "../services/activeEditor";
 import type { Timers } from "../services/timers";
 import type { WorkbenchServices, WorkbenchStore } from "./workbench";
 
@@ -64,11 +65,20 @@ export const browserBackend: Backend = channelBackend(null);
 export function testServices(
   store: WorkbenchStore,
   backend: Backend,
-  options: { answer?: boolean; timers?: Timers; reply?: string | null } = {},
+  options: {
+    answer?: boolean;
+    timers?: Timers;
+    reply?: string | null;
+    editor?: EditorHandle | null;
+    /** A clipboard write fails with this text. */
+    clipboardError?: string;
+    xmlCheck?: (text: string) => boolean;
+  } = {},
 ) {
   const asked: string[] = [];
   const prompted: [message: string, initial: string][] = [];
   const revealed: number[] = [];
+  const clipboard: string[] = [];
   const timers = options.timers ?? manualTimers();
   const services: WorkbenchServices = {
     backend,
@@ -87,6 +97,19 @@ export function testServices(
     },
     revealLine: (line) => revealed.push(line),
     text: (key) => t(store.getState().locale, key),
+    clipboard: {
+      writeText: async (text) => {
+        if (options.clipboardError !== undefined) throw new Error(options.clipboardError);
+        clipboard.push(text);
+      },
+    },
+    editor: () => options.editor ?? null,
+    insertText: (text, source) => {
+      if (options.editor === undefined || options.editor === null) return false;
+      options.editor.replaceSelection(text, source);
+      return true;
+    },
+    xmlCheck: options.xmlCheck ?? (() => false),
   };
-  return { services, asked, prompted, revealed };
+  return { services, asked, prompted, revealed, clipboard };
 }
