@@ -58,6 +58,8 @@ printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$name" "$name" >"$work/
 depends=$(cd "$work" && dpkg-shlibdeps -O -e"root/usr/lib/$name/$name" \
   -e"root/usr/lib/$name/veltrane-window.so" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# libcurl is opened at run time by the AI commands, so no binary names it.
+depends="$depends, libcurl4 (>= 7.85)"
 
 installed_size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 cat >"$root/DEBIAN/control" <<EOF

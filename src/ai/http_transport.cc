@@ -1,22 +1,14 @@
 #include "ai/http_transport.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string_view>
 
+#include "ai/curl_library.h"
+
 namespace veltrane {
 namespace {
-
-CURLcode init_curl_once() {
-  static std::once_flag once;
-  static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return result;
-}
 
 struct Progress {
   long status = 0;           // of the last status line
@@ -60,29 +52,29 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 // Overwrites header lines before they are freed: one of them may hold a secret.
-void free_headers(curl_slist* list) {
+void free_headers(const CurlLibrary& curl, curl_slist* list) {
   for (curl_slist* item = list; item != nullptr; item = item->next) {
     if (item->data != nullptr) {
       volatile char* bytes = item->data;
       for (size_t i = 0, n = std::strlen(item->data); i < n; ++i) bytes[i] = 0;
     }
   }
-  curl_slist_free_all(list);
+  curl.slist_free_all(list);
 }
 
 class Handle {
  public:
-  Handle() : curl_(curl_easy_init()) {}
+  explicit Handle(const CurlLibrary& library) : library_(library), curl_(library.easy_init()) {}
   ~Handle() {
-    if (curl_ != nullptr) curl_easy_cleanup(curl_);
-    free_headers(headers_);
+    if (curl_ != nullptr) library_.easy_cleanup(curl_);
+    free_headers(library_, headers_);
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
 
   CURL* get() const { return curl_; }
   bool add_header(const std::string& line) {
-    curl_slist* next = curl_slist_append(headers_, line.c_str());
+    curl_slist* next = library_.slist_append(headers_, line.c_str());
     if (next == nullptr) return false;
     headers_ = next;
     return true;
@@ -90,6 +82,7 @@ class Handle {
   curl_slist* headers() const { return headers_; }
 
  private:
+  const CurlLibrary& library_;
   CURL* curl_;
   curl_slist* headers_ = nullptr;
 };
@@ -111,11 +104,13 @@ std::string no_proxy_hosts() {
 
 HttpExchange http_post(const HttpPost& post) {
   HttpExchange exchange;
-  if (CURLcode init = init_curl_once(); init != CURLE_OK) {
-    exchange.error_text = curl_easy_strerror(init);
+  auto library = curl_library();
+  if (!library.ok()) {
+    exchange.error_text = library.error();
     return exchange;
   }
-  Handle handle;
+  const CurlLibrary& lib = **library;
+  Handle handle(lib);
   if (handle.get() == nullptr) {
     exchange.error_text = "the HTTP client could not be created";
     return exchange;
@@ -139,32 +134,32 @@ HttpExchange http_post(const HttpPost& post) {
   auto set = [&setup](CURLcode code) {
     if (setup == CURLE_OK) setup = code;
   };
-  set(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer));
-  set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(curl, CURLOPT_URL, post.url.c_str()));
-  set(curl_easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.c_str()));
-  set(curl_easy_setopt(curl, CURLOPT_POST, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post.body.data()));
-  set(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(post.body.size())));
-  set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers()));
-  set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms > 0 ? timeout_ms : 1L));
-  set(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header));
-  set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &progress));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &progress));
+  set(lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer));
+  set(lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+  set(lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(lib.easy_setopt(curl, CURLOPT_URL, post.url.c_str()));
+  set(lib.easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.c_str()));
+  set(lib.easy_setopt(curl, CURLOPT_POST, 1L));
+  set(lib.easy_setopt(curl, CURLOPT_POSTFIELDS, post.body.data()));
+  set(lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                      static_cast<curl_off_t>(post.body.size())));
+  set(lib.easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers()));
+  set(lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms > 0 ? timeout_ms : 1L));
+  set(lib.easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
+  set(lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header));
+  set(lib.easy_setopt(curl, CURLOPT_HEADERDATA, &progress));
+  set(lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body));
+  set(lib.easy_setopt(curl, CURLOPT_WRITEDATA, &progress));
   if (setup != CURLE_OK) {
-    exchange.error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(setup);
+    exchange.error_text = error_buffer[0] != '\0' ? error_buffer : lib.easy_strerror(setup);
     return exchange;
   }
 
-  CURLcode result = curl_easy_perform(curl);
+  CURLcode result = lib.easy_perform(curl);
   exchange.status = progress.status;
   if (result == CURLE_OK) {
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     exchange.stage = HttpStage::kComplete;
     exchange.status = status;
     exchange.body = std::move(progress.body);
@@ -174,7 +169,7 @@ HttpExchange http_post(const HttpPost& post) {
   if (progress.too_large) {
     exchange.error_text = body_too_large_text(kReplyBodyLimit);
   } else {
-    exchange.error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result);
+    exchange.error_text = error_buffer[0] != '\0' ? error_buffer : lib.easy_strerror(result);
   }
   return exchange;
 }
