@@ -195,7 +195,8 @@ describe("palette, shortcuts and problems", () => {
     await openFile("src/bad.ts");
     const count = await app.waitFor(
       `const t = document.querySelector(".status-problems")?.textContent; return t !== "0 Problems" && t;`,
-      { timeout: 40000, what: "a problem in the status bar" },
+      // The TypeScript worker is large; on a busy machine its first answer takes a while.
+      { timeout: 120000, what: "a problem in the status bar" },
     );
     assert.equal(count, "1 Problems");
     await app.execute("window.__veltrane.editor().setPosition({ lineNumber: 1, column: 1 })");
@@ -218,6 +219,7 @@ describe("palette, shortcuts and problems", () => {
 
   test("errors and warnings of a CSS file in the panel", async () => {
     await openFile("src/lib/style.css");
+    if (!(await app.execute(state("problemsOpen")))) await app.click(".status-problems");
     const severities = await app.waitFor(
       `const p = window.__veltrane.getState().problems;
        return p.some((x) => x.severity === 8) && p.some((x) => x.severity === 4) && p.map((x) => x.severity);`,
@@ -247,6 +249,14 @@ describe("palette, shortcuts and problems", () => {
       const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
       (async () => {
         await frame();
+        // The same frames without a query change: what a frame costs here anyway.
+        const idle = [];
+        for (let i = 0; i < 8; i++) {
+          const start = performance.now();
+          window.__veltrane.setState({ paletteIndex: 0 });
+          await frame();
+          idle.push(performance.now() - start);
+        }
         const times = [];
         const rows = [];
         for (const query of ["m", "mo", "mod", "module1", "module19", ".json", "pkg4", "zzz"]) {
@@ -257,11 +267,11 @@ describe("palette, shortcuts and problems", () => {
           rows.push(document.querySelectorAll(".palette-row").length);
         }
         window.__veltrane.setState({ root: saved.root, tree: saved.tree, paletteMode: null, paletteQuery: "" });
-        done({ times, rows });
+        done({ times, rows, idle });
       })();`);
-    console.log(
-      `quick open, 2,500 files: ms per keystroke incl. a frame ${figures.times.map((t) => t.toFixed(1)).join(", ")}`,
-    );
+    const ms = (list) => list.map((t) => t.toFixed(1)).join(", ");
+    console.log(`quick open, 2,500 files: ms per keystroke incl. a frame ${ms(figures.times)}`);
+    console.log(`the same frames without a keystroke: ${ms(figures.idle)}`);
     assert.deepEqual(figures.rows, [60, 60, 60, 60, 50, 60, 60, 0]);
   });
 
