@@ -1,4 +1,5 @@
 import "./assistant.css";
+import { useEffect, useRef } from "react";
 import { Bot, Copy, MessageSquarePlus, X } from "lucide-react";
 import { actions, useWorkbench } from "../../app/store";
 import { canSend, GEMINI_MODELS, RECENT_MESSAGES, type GeminiModel } from "../../state/assistant";
@@ -80,11 +81,17 @@ function GeminiBox() {
 
 function History() {
   const history = useWorkbench((s) => s.aiHistory);
+  const list = useRef<HTMLOListElement>(null);
+  // The newest message is kept in view.
+  useEffect(() => {
+    const element = list.current;
+    if (element !== null) element.scrollTop = element.scrollHeight;
+  }, [history]);
   if (history.length === 0) return null;
   const shown = history.slice(-RECENT_MESSAGES);
   const first = history.length - shown.length;
   return (
-    <ol className="ai-history" aria-label="История">
+    <ol ref={list} className="ai-history" aria-label="VeltraneAI">
       {shown.map((message, index) => (
         <li key={first + index} className={`ai-bubble ai-${message.role}`}>
           <strong>{message.role === "user" ? "Ты" : "VeltraneAI"}</strong>
