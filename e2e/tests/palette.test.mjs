@@ -187,7 +187,9 @@ describe("palette, shortcuts and problems", () => {
       ["Форматировать документ"],
     );
     await app.press([Key.Enter]);
-    assert.equal(await app.text(".notice-text"), "Действие недоступно для текущего языка");
+    assert.deepEqual(await app.execute(state("notice")), {
+      text: "Действие недоступно для текущего языка",
+    });
     await app.execute("window.__veltrane.setState({ notice: null })");
   });
 
