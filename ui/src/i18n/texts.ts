@@ -2,6 +2,7 @@ import { frameTexts } from "./frame";
 import { homeTexts } from "./home";
 import type { Locale } from "./locale";
 import { settingsTexts } from "./settings";
+import { terminalTexts } from "./terminal";
 import { workbenchTexts } from "./workbench";
 
 // Every dictionary of the page by area. A text is named "<area>.<key>", e.g. "workbench.open";
@@ -11,6 +12,7 @@ const DICTIONARIES = {
   home: homeTexts,
   frame: frameTexts,
   settings: settingsTexts,
+  terminal: terminalTexts,
 };
 
 type Dictionaries = typeof DICTIONARIES;

@@ -51,6 +51,7 @@ export const COMMANDS = {
   search_project: spec<SearchHit[]>()({ root: "string", query: "string" }),
   create_project_entry: spec<string>()({ root: "string", name: "string", directory: "boolean" }),
   run_project_command: spec<CommandOutput>()({ root: "string?", command: "string" }),
+  stop_project_command: spec<boolean>()({}),
   list_installed_plugins: spec<InstalledPlugin[]>()({}),
   list_installed_templates: spec<InstalledTemplate[]>()({}),
   edition_info: spec<EditionInfo>()({}),

@@ -111,8 +111,19 @@ export function createCommands(
         if (doc !== undefined) void actions.tabs.saveDocument(doc.id, false);
       },
     },
-    { id: "search", label: key("workbench.search"), hint: "Ctrl+Shift+F", run: pending },
-    { id: "terminal", label: key("workbench.terminal"), hint: "Ctrl+`", run: pending },
+    {
+      id: "search",
+      label: key("workbench.search"),
+      hint: "Ctrl+Shift+F",
+      // Shows the view; the keyboard focus stays where it is.
+      run: () => store.setState({ sidebar: true, sidebarView: "search" }),
+    },
+    {
+      id: "terminal",
+      label: key("workbench.terminal"),
+      hint: "Ctrl+`",
+      run: actions.terminal.toggleTerminal,
+    },
     {
       id: "quickOpen",
       label: key("workbench.quickOpen"),

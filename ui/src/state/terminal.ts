@@ -1,3 +1,4 @@
+import type { ExplorerState } from "./explorer";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
 
@@ -16,6 +17,9 @@ export interface TerminalState {
   commandRunning: boolean;
 }
 
+/** How many distinct commands the history keeps. */
+export const HISTORY_LIMIT = 50;
+
 export function initialTerminal(banner: string): TerminalState {
   return {
     terminalOpen: false,
@@ -27,6 +31,95 @@ export function initialTerminal(banner: string): TerminalState {
   };
 }
 
-export function terminalActions(_store: Slice<TerminalState>, _services: WorkbenchServices) {
-  return {};
+/** The exit line of a finished command; "?" when the process gave no code. */
+export function exitLine(code: number | null | undefined): string {
+  return "\n[exit " + (code === null || code === undefined ? "?" : String(code)) + "]\n";
+}
+
+/** The history with `command` at its head, an equal entry further down removed, cut to the limit. */
+export function withCommand(history: string[], command: string): string[] {
+  return [command, ...history.filter((entry) => entry !== command)].slice(0, HISTORY_LIMIT);
+}
+
+type TerminalSlice = Slice<TerminalState & Pick<ExplorerState, "root">>;
+
+export function terminalActions(store: TerminalSlice, services: WorkbenchServices) {
+  const get = store.getState;
+  const set = store.setState;
+  const append = (text: string) =>
+    set((state) => ({ terminalOutput: state.terminalOutput + text }));
+
+  const actions = {
+    setTerminalOpen: (open: boolean) => set({ terminalOpen: open }),
+    toggleTerminal: () => set((state) => ({ terminalOpen: !state.terminalOpen })),
+    setTerminalInput: (text: string) => set({ terminalInput: text }),
+    clearTerminal: () => set({ terminalOutput: "" }),
+
+    /**
+     * Runs one command line in the open folder (or the home folder) and appends its prompt line,
+     * its standard output, its standard error and its exit line to the transcript. Nothing
+     * happens while another command runs or for a blank line. The history and the input are left
+     * alone: the build check of the developer tools runs its command through this too.
+     */
+    runCommand: async (command: string): Promise<void> => {
+      const line = command.trim();
+      if (line === "" || get().commandRunning) return;
+      const root = get().root;
+      set({ commandRunning: true });
+      const promptWord = services.text("terminal.homePrompt");
+      append("\n" + (root ?? promptWord) + "> " + line + "\n");
+      try {
+        const result = await services.backend.invoke("run_project_command", {
+          root,
+          command: line,
+        });
+        append(result.stdout + result.stderr + exitLine(result.code));
+      } catch (failure) {
+        append((failure instanceof Error ? failure.message : String(failure)) + "\n");
+      } finally {
+        set({ commandRunning: false });
+      }
+    },
+
+    /** Runs the input line: it goes into the history and the input is emptied. */
+    runInput: async (): Promise<void> => {
+      const command = get().terminalInput.trim();
+      if (command === "" || get().commandRunning) return;
+      set((state) => ({
+        terminalInput: "",
+        commandHistory: withCommand(state.commandHistory, command),
+        historyIndex: -1,
+      }));
+      await actions.runCommand(command);
+    },
+
+    /** Ends the running command; its output so far and "[exit ?]" follow in the transcript. */
+    stopCommand: async (): Promise<void> => {
+      if (!get().commandRunning) return;
+      try {
+        await services.backend.invoke("stop_project_command");
+      } catch (failure) {
+        append((failure instanceof Error ? failure.message : String(failure)) + "\n");
+      }
+    },
+
+    /** Arrow Up: one entry older, not beyond the oldest. */
+    historyUp: () => {
+      const { commandHistory, historyIndex } = get();
+      if (commandHistory.length === 0) return;
+      const index = Math.min(historyIndex + 1, commandHistory.length - 1);
+      set({ historyIndex: index, terminalInput: commandHistory[index] });
+    },
+
+    /** Arrow Down: one entry newer; past the newest the input is empty. */
+    historyDown: () => {
+      const { commandHistory, historyIndex } = get();
+      const index = Math.max(historyIndex - 1, -1);
+      set({
+        historyIndex: index,
+        terminalInput: index === -1 ? "" : (commandHistory[index] ?? ""),
+      });
+    },
+  };
+  return actions;
 }
