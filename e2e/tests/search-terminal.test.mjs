@@ -73,8 +73,8 @@ describe("search and terminal", () => {
         what: "one match",
       },
     );
-    assert.equal(await app.text(".search-match-file"), "target.js");
-    assert.equal(await app.text(".search-match-line"), ":27");
+    const place = 'return document.querySelector(".search-match-place").textContent';
+    assert.equal(await app.execute(place), "target.js:27");
     await app.click(".search-match");
     const file = path.join(root, "target.js");
     await app.waitFor(
@@ -144,7 +144,7 @@ describe("search and terminal", () => {
         try {
           return fs
             .readFileSync(`/proc/${pid}/cmdline`, "utf8")
-            .startsWith("sleep\0100");
+            .startsWith("sleep\x00100");
         } catch {
           return false;
         }

@@ -3,7 +3,10 @@
 // Running a child program with its output captured: argument vector (no shell quoting), working
 // folder, environment additions, output limits, own process group and time-outs.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +15,37 @@
 #include "base/result.h"
 
 namespace veltrane {
+
+// Lets other threads end the process group of the child that run_child is waiting for. Serves
+// one child at a time: give it to a spec with `own_process_group`.
+class ChildControl {
+ public:
+  explicit ChildControl(std::chrono::milliseconds grace);
+  ~ChildControl();
+  ChildControl(const ChildControl&) = delete;
+  ChildControl& operator=(const ChildControl&) = delete;
+
+  // Sends SIGTERM to the child's process group now, and SIGKILL once the grace period has passed
+  // if any of the group is still there. False when no child is running. A second call while the
+  // first is under way changes nothing and is true as well.
+  bool stop();
+
+  // For the end of the program: SIGTERM to the group, up to `wait` for the child to end, then
+  // SIGKILL to whatever is left. Returns at once when no child is running.
+  void end_now(std::chrono::milliseconds wait);
+
+ private:
+  friend class ChildRun;
+  const std::chrono::milliseconds grace_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool running_ = false;
+  int pid_ = 0;  // the group's leader once started
+  bool stopping_ = false;
+  std::chrono::steady_clock::time_point kill_at_;
+  int wake_read_ = -1;  // a byte arrives here on every stop
+  int wake_write_ = -1;
+};
 
 struct ChildSpec {
   // A name without "/" is looked up in PATH (the PATH of `environment` when it sets one).
@@ -25,6 +59,10 @@ struct ChildSpec {
       static_cast<std::size_t>(-1);  // bytes kept; the rest is read and dropped
   std::size_t stderr_limit = static_cast<std::size_t>(-1);
   bool own_process_group = false;  // so the whole tree can be signalled later
+  // Stop reading the output once the program itself has exited, with what has been written so
+  // far: children it left running in the background may hold the pipes open for long.
+  bool stop_reading_at_exit = false;
+  ChildControl* control = nullptr;  // with own_process_group: lets others stop the child
 };
 
 struct ChildOutput {
@@ -32,6 +70,7 @@ struct ChildOutput {
   std::string stderr_bytes;
   std::optional<int> exit_code;    // absent when a signal ended the process
   std::optional<int> term_signal;  // the signal that ended it
+  bool stopped = false;            // ended through its ChildControl
 };
 
 // Starts the program with standard input on `input_file` (/dev/null unless given), drains both

@@ -1,14 +1,20 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "base/child_process.h"
 #include "base/system_error.h"
@@ -81,39 +87,256 @@ std::vector<std::string> build_environment(const ChildSpec& spec) {
   return env;
 }
 
-void drain(int out_fd, int err_fd, const ChildSpec& spec, ChildOutput& output) {
-  std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
+// A descriptor that becomes readable when the process exits; -1 where the kernel has none.
+int open_exit_watch(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+bool has_exited(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// Whether a process of the group is still running; zombies waiting for a parent to reap them
+// do not count.
+bool group_has_live_member(pid_t group) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return ::kill(-group, 0) == 0;
+  bool found = false;
+  while (dirent* entry = ::readdir(proc)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    std::string path = std::string("/proc/") + entry->d_name + "/stat";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char text[512];
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    text[n] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its last ")".
+    const char* after = std::strrchr(text, ')');
+    char state = 0;
+    long parent = 0;
+    long process_group = 0;
+    if (after == nullptr ||
+        std::sscanf(after + 1, " %c %ld %ld", &state, &parent, &process_group) != 3)
+      continue;
+    if (process_group == group && state != 'Z' && state != 'X') {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
+// One run of a child under a ChildControl (or none): its half of the control's state.
+class ChildRun {
+ public:
+  explicit ChildRun(ChildControl* control) : control_(control) {
+    if (control_ == nullptr) return;
+    std::lock_guard lock(control_->mutex_);
+    control_->running_ = true;
+    control_->pid_ = 0;
+    control_->stopping_ = false;
+  }
+  ~ChildRun() {
+    if (control_ == nullptr) return;
+    {
+      std::lock_guard lock(control_->mutex_);
+      control_->running_ = false;
+      control_->pid_ = 0;
+      control_->stopping_ = false;
+      char byte[64];
+      while (::read(control_->wake_read_, byte, sizeof byte) > 0) {
+      }
+    }
+    control_->finished_.notify_all();
+  }
+  ChildRun(const ChildRun&) = delete;
+  ChildRun& operator=(const ChildRun&) = delete;
+
+  // The child has started; a stop asked for while it was starting takes effect now.
+  void started(pid_t pid) {
+    if (control_ == nullptr) return;
+    std::lock_guard lock(control_->mutex_);
+    control_->pid_ = pid;
+    if (control_->stopping_) ::kill(-pid, SIGTERM);
+  }
+
+  int wake_fd() const { return control_ == nullptr ? -1 : control_->wake_read_; }
+
+  // The time the group is due for SIGKILL, if a stop is under way and it has not been sent.
+  std::optional<std::chrono::steady_clock::time_point> kill_due() {
+    if (control_ == nullptr) return std::nullopt;
+    std::lock_guard lock(control_->mutex_);
+    if (!control_->stopping_ || killed_) return std::nullopt;
+    return control_->kill_at_;
+  }
+
+  // Sends SIGKILL to the group once its time has come; true when it was sent.
+  bool kill_if_due(pid_t pid) {
+    auto due = kill_due();
+    if (!due || std::chrono::steady_clock::now() < *due) return false;
+    ::kill(-pid, SIGKILL);
+    killed_ = true;
+    killed_at_ = std::chrono::steady_clock::now();
+    return true;
+  }
+
+  bool stopped() {
+    if (control_ == nullptr) return false;
+    std::lock_guard lock(control_->mutex_);
+    return control_->stopping_;
+  }
+
+  // After the leader has been reaped: a stopped group gets until its deadline to end, then SIGKILL.
+  // The reply waits until the group is gone (or a second after SIGKILL, which cannot be refused
+  // but takes effect asynchronously), so that a stopped command has ended when it is answered.
+  void finish_stop(pid_t pid) {
+    while (group_has_live_member(pid)) {
+      if (!killed_) {
+        kill_if_due(pid);
+      } else if (std::chrono::steady_clock::now() > killed_at_ + std::chrono::seconds(1)) {
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+ private:
+  ChildControl* control_;
+  bool killed_ = false;
+  std::chrono::steady_clock::time_point killed_at_;
+};
+
+namespace {
+
+int poll_timeout(ChildRun& run, bool watch_by_polling) {
+  int timeout = watch_by_polling ? 50 : -1;
+  if (auto due = run.kill_due()) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+    int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    timeout = timeout < 0 ? ms : std::min(timeout, ms);
+  }
+  return timeout;
+}
+
+void drain(pid_t pid, int out_fd, int err_fd, const ChildSpec& spec, ChildRun& run,
+           ChildOutput& output) {
   std::array<std::string*, 2> sinks{&output.stdout_bytes, &output.stderr_bytes};
   std::array<std::size_t, 2> limits{spec.stdout_limit, spec.stderr_limit};
+  Fd exit_watch(spec.stop_reading_at_exit ? open_exit_watch(pid) : -1);
+  const bool watch_by_polling = spec.stop_reading_at_exit && exit_watch.get() < 0;
+  // Output streams first, then the stop signal and the exit watch.
+  std::array<pollfd, 4> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0},
+                            pollfd{run.wake_fd(), POLLIN, 0}, pollfd{exit_watch.get(), POLLIN, 0}};
+  set_nonblocking(out_fd);
+  set_nonblocking(err_fd);
   char buffer[65536];
   int open_count = 2;
-  while (open_count > 0) {
-    int ready = ::poll(fds.data(), fds.size(), -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    for (std::size_t k = 0; k < fds.size(); ++k) {
-      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+
+  // Reads what one stream holds now, up to `budget` bytes; false once it has ended.
+  auto read_stream = [&](std::size_t k, std::size_t budget) {
+    for (std::size_t taken = 0; taken < budget;) {
       ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        fds[k].fd = -1;
-        --open_count;
-        continue;
-      }
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (n <= 0) return false;
+      taken += static_cast<std::size_t>(n);
       std::string& sink = *sinks[k];
       if (sink.size() < limits[k]) {
         std::size_t room = limits[k] - sink.size();
         sink.append(buffer, std::min(room, static_cast<std::size_t>(n)));
       }
+      if (static_cast<std::size_t>(n) < sizeof buffer) return true;
+    }
+    return true;
+  };
+
+  while (open_count > 0) {
+    int ready = ::poll(fds.data(), fds.size(), poll_timeout(run, watch_by_polling));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      if (!read_stream(k, sizeof buffer)) {
+        fds[k].fd = -1;
+        --open_count;
+      }
+    }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      char byte[64];
+      while (::read(fds[2].fd, byte, sizeof byte) > 0) {
+      }
+    }
+    run.kill_if_due(pid);
+    bool exited = (fds[3].fd >= 0 && fds[3].revents != 0) ||
+                  (watch_by_polling && open_count > 0 && has_exited(pid));
+    if (exited) {
+      // What the program and its finished children wrote is in the pipes by now; anything a
+      // background child writes later is not waited for.
+      for (std::size_t k = 0; k < 2; ++k) {
+        // A pipe holds 64 KiB unless enlarged; the budget stops a child that writes on and on.
+        if (fds[k].fd >= 0) read_stream(k, 4 * sizeof buffer);
+      }
+      return;
     }
   }
 }
 
 }  // namespace
 
+ChildControl::ChildControl(std::chrono::milliseconds grace) : grace_(grace) {
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_read_ = wake[0];
+    wake_write_ = wake[1];
+  }
+}
+
+ChildControl::~ChildControl() {
+  if (wake_read_ >= 0) ::close(wake_read_);
+  if (wake_write_ >= 0) ::close(wake_write_);
+}
+
+bool ChildControl::stop() {
+  std::lock_guard lock(mutex_);
+  if (!running_) return false;
+  if (stopping_) return true;
+  stopping_ = true;
+  kill_at_ = std::chrono::steady_clock::now() + grace_;
+  if (pid_ > 0) ::kill(-pid_, SIGTERM);
+  if (wake_write_ >= 0) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_write_, &byte, 1);
+  }
+  return true;
+}
+
+void ChildControl::end_now(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  if (!running_) return;
+  if (pid_ > 0) ::kill(-pid_, SIGTERM);
+  if (finished_.wait_for(lock, wait, [this] { return !running_; })) return;
+  if (pid_ > 0) ::kill(-pid_, SIGKILL);
+}
+
 Result<ChildOutput> run_child(const ChildSpec& spec) {
+  ChildRun run(spec.own_process_group ? spec.control : nullptr);
   auto program = find_program(spec);
   if (!program) return std::move(program).take_error();
 
@@ -169,11 +392,12 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (spawn_error != 0) return fail(system_error_text(spawn_error));
+  run.started(pid);
 
   out_write.reset();
   err_write.reset();
   ChildOutput output;
-  drain(out_read.get(), err_read.get(), spec, output);
+  drain(pid, out_read.get(), err_read.get(), spec, run, output);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -183,6 +407,10 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
     output.exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     output.term_signal = WTERMSIG(status);
+  }
+  if (run.stopped()) {
+    output.stopped = true;
+    run.finish_stop(pid);
   }
   return output;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -30,6 +31,18 @@ Result<std::string> fallback_folder() {
   std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
   if (!current) return fail(last_system_error_text());
   return std::string(current.get());
+}
+
+// The control of the one running command. Never destroyed: the runner's thread may still use it
+// while the program exits.
+ChildControl& running_command() {
+  static ChildControl* control = [] {
+    auto* made = new ChildControl(std::chrono::milliseconds(kStopGraceMilliseconds));
+    // A command must not outlive the program that started it.
+    std::atexit([] { running_command().end_now(std::chrono::milliseconds(300)); });
+    return made;
+  }();
+  return *control;
 }
 
 }  // namespace
@@ -70,14 +83,19 @@ Result<CommandOutput> run_project_command(const std::optional<std::string>& root
   spec.stdout_limit = kCommandOutputLimit;
   spec.stderr_limit = kCommandOutputLimit;
   spec.own_process_group = true;
+  spec.stop_reading_at_exit = true;
+  spec.control = &running_command();
   auto ran = run_child(spec);
   if (!ran) return fail("Cannot start command: " + ran.error());
 
   CommandOutput output;
   output.stdout_text = utf8::lossy(ran->stdout_bytes);
   output.stderr_text = utf8::lossy(ran->stderr_bytes);
-  output.code = ran->exit_code;
+  // A stopped command counts as ended by a signal, whatever its shell made of the signal.
+  if (!ran->stopped) output.code = ran->exit_code;
   return output;
 }
+
+bool stop_project_command() { return running_command().stop(); }
 
 }  // namespace veltrane

@@ -23,10 +23,20 @@ struct CommandOutput {
 
 Json to_json(const CommandOutput& output);
 
+// How long a stopped command has after SIGTERM before SIGKILL.
+inline constexpr int kStopGraceMilliseconds = 2000;
+
 // Runs one command line through "/bin/sh -c" in the project folder (or, without a root, in the
 // user's home folder) with standard input on /dev/null, in a process group of its own, and
-// waits for it.
+// waits for the shell. Once the shell has exited, children it left in the background are not
+// waited for. A command still running when the program exits has its process group ended.
 Result<CommandOutput> run_project_command(const std::optional<std::string>& root,
                                           const std::string& command);
+
+// Ends the process group of the running command (SIGTERM, then SIGKILL after the grace period);
+// its run_project_command then replies with the output so far and no code. False when no
+// command runs. A program that moves itself into a session or group of its own (setsid, a
+// daemon) is out of reach.
+bool stop_project_command();
 
 }  // namespace veltrane

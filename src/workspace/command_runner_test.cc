@@ -1,11 +1,21 @@
 #include "workspace/command_runner.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/test_folder.h"
 #include "workspace/workspace_test_support.h"
@@ -162,6 +172,156 @@ TEST(RunProjectCommand, CurrentFolderThatVanishedGivesTheSystemText) {
     return reply_text(output);
   });
   EXPECT_EQ(reply, "No such file or directory (os error 2)");
+}
+
+struct ProcessInfo {
+  pid_t pid;
+  std::string name;
+  char state;
+  pid_t parent;
+  pid_t group;
+};
+
+std::optional<ProcessInfo> process_info(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::size_t open = text.find('(');
+  std::size_t close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+  ProcessInfo info{pid, text.substr(open + 1, close - open - 1), 0, 0, 0};
+  long parent = 0;
+  long group = 0;
+  if (std::sscanf(text.c_str() + close + 1, " %c %ld %ld", &info.state, &parent, &group) != 3) {
+    return std::nullopt;
+  }
+  info.parent = static_cast<pid_t>(parent);
+  info.group = static_cast<pid_t>(group);
+  return info;
+}
+
+std::vector<ProcessInfo> all_processes() {
+  std::vector<ProcessInfo> found;
+  DIR* proc = ::opendir("/proc");
+  while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    if (auto info = process_info(std::atoi(entry->d_name))) found.push_back(*info);
+  }
+  if (proc) ::closedir(proc);
+  return found;
+}
+
+// A process that has ended, whether or not its parent has reaped it yet.
+bool has_ended(pid_t pid) {
+  auto info = process_info(pid);
+  return !info || info->state == 'Z' || info->state == 'X';
+}
+
+// Waits (up to a bound far above any normal delay) until `ready` holds.
+template <class Ready>
+bool eventually(Ready ready) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The shell this process started, and the live processes named `name` in its group.
+std::pair<pid_t, std::vector<pid_t>> started_group(const std::string& name) {
+  pid_t shell = 0;
+  for (const auto& p : all_processes()) {
+    if (p.parent == ::getpid() && p.group == p.pid && p.state != 'Z') shell = p.pid;
+  }
+  std::vector<pid_t> members;
+  for (const auto& p : all_processes()) {
+    if (shell != 0 && p.group == shell && p.name == name && p.state != 'Z')
+      members.push_back(p.pid);
+  }
+  return {shell, members};
+}
+
+TEST(StopProjectCommand, EndsTheWholeGroupAndRepliesWithTheOutputSoFar) {
+  TestFolder dir;
+  EXPECT_FALSE(stop_project_command());  // nothing runs
+
+  Result<CommandOutput> reply = fail("not run");
+  std::thread runner(
+      [&] { reply = run_project_command(dir.str(), "echo $$; sleep 100 & sleep 100; wait"); });
+  std::pair<pid_t, std::vector<pid_t>> group;
+  ASSERT_TRUE(eventually([&] {
+    group = started_group("sleep");
+    return group.second.size() == 2;
+  }));
+  EXPECT_TRUE(stop_project_command());
+  EXPECT_TRUE(stop_project_command());  // a second stop while the first is under way
+  runner.join();
+
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(to_json(*reply).dump(),
+            R"({"stdout":")" + std::to_string(group.first) + R"(\n","stderr":"","code":null})");
+  for (pid_t sleeper : group.second) EXPECT_TRUE(has_ended(sleeper)) << sleeper;
+  EXPECT_FALSE(stop_project_command());  // it has ended
+}
+
+TEST(StopProjectCommand, KillsACommandThatIgnoresTheRequestAfterTheGracePeriod) {
+  TestFolder dir;
+  Result<CommandOutput> reply = fail("not run");
+  std::thread runner([&] {
+    reply = run_project_command(dir.str(), "trap '' TERM; echo waiting; sleep 100; echo after");
+  });
+  std::pair<pid_t, std::vector<pid_t>> group;
+  ASSERT_TRUE(eventually([&] {
+    group = started_group("sleep");
+    return group.second.size() == 1;
+  }));
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(stop_project_command());
+  runner.join();
+  auto waited = std::chrono::steady_clock::now() - asked;
+
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(to_json(*reply).dump(), R"({"stdout":"waiting\n","stderr":"","code":null})");
+  // SIGTERM changed nothing, so only SIGKILL at the end of the grace period ended it.
+  EXPECT_GE(waited, std::chrono::milliseconds(kStopGraceMilliseconds));
+  EXPECT_TRUE(has_ended(group.first));
+  EXPECT_TRUE(has_ended(group.second.front()));
+}
+
+TEST(RunProjectCommand, DoesNotWaitForBackgroundChildrenThatHoldTheOutput) {
+  TestFolder dir;
+  // The background sleep keeps both pipes open; the reply comes when the shell ends.
+  auto output = run_project_command(dir.str(), "sleep 60 & echo $!; echo done >&2");
+  ASSERT_TRUE(output.ok()) << output.error();
+  EXPECT_EQ(output->stderr_text, "done\n");
+  EXPECT_EQ(output->code, 0);
+  pid_t sleeper = std::atoi(output->stdout_text.c_str());
+  ASSERT_GT(sleeper, 0);
+  EXPECT_FALSE(has_ended(sleeper));  // still running: it was not waited for
+  ::kill(sleeper, SIGKILL);
+}
+
+TEST(RunProjectCommand, TheProgramsExitEndsTheRunningCommand) {
+  TestFolder dir;
+  const std::string pid_file = dir.str("sleeper");
+  pid_t program = ::fork();
+  if (program == 0) {
+    std::thread([&] {
+      (void)run_project_command(dir.str(),
+                                "sleep 60 & echo $! > sleeper.tmp; mv sleeper.tmp sleeper; wait");
+    }).detach();
+    eventually([&] { return std::filesystem::exists(pid_file); });
+    std::exit(0);  // as the program does when its window closes
+  }
+  ASSERT_GT(program, 0);
+  int status = 0;
+  ::waitpid(program, &status, 0);
+  std::ifstream file(pid_file);
+  pid_t sleeper = 0;
+  file >> sleeper;
+  ASSERT_GT(sleeper, 0);
+  EXPECT_TRUE(eventually([&] { return has_ended(sleeper); }));
+  if (!has_ended(sleeper)) ::kill(sleeper, SIGKILL);
 }
 
 }  // namespace

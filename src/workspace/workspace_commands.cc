@@ -60,6 +60,12 @@ void register_workspace_commands(CommandTable& table) {
              [](const Args& args, const AppContext&) -> Result<Json> {
                return to_reply(run_project_command(args.optional_str("root"), args.str("command")));
              }});
+  table.add({"stop_project_command",
+             {},
+             Lane::kImmediate,
+             [](const Args&, const AppContext&) -> Result<Json> {
+               return Json(stop_project_command());
+             }});
   table.add({"list_installed_plugins",
              {},
              Lane::kWorkspace,
