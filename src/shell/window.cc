@@ -279,6 +279,16 @@ void on_view_close(WebKitWebView*, gpointer data) {
   if (self->window != nullptr) gtk_widget_destroy(self->window);
 }
 
+// Closing the window asks the page first: with unsaved documents it shows the web view's
+// leave-page confirmation, and only an accepted (or absent) confirmation emits the view's
+// "close", which ends the window. Declining keeps the window and the page as they are.
+gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  if (self->view == nullptr) return FALSE;
+  webkit_web_view_try_close(self->view);
+  return TRUE;
+}
+
 void on_window_destroy(GtkWidget*, gpointer data) {
   static_cast<Window*>(data)->window = nullptr;
   gtk_main_quit();
@@ -372,6 +382,7 @@ GtkWidget* create_window(Window* self) {
   hints.min_width = config::kMinWindowWidth;
   hints.min_height = config::kMinWindowHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete), self);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), self);
   return window;
 }

@@ -5,7 +5,7 @@ import { useEffect } from "react";
 import { createRoot } from "react-dom/client";
 import { configureEditorWorkers } from "./editor/workers";
 import { afterFirstPaint } from "./app/startup";
-import { store, useWorkbench } from "./app/store";
+import { actions, store, useWorkbench } from "./app/store";
 import { activeEditor } from "./services/activeEditor";
 import type { WorkbenchState } from "./state/workbench";
 import { Workbench } from "./workbench/frame";
@@ -18,6 +18,7 @@ declare global {
       setState(partial: Partial<WorkbenchState>): void;
       editor(): unknown;
       markers(): unknown[];
+      actions: typeof actions;
     };
   }
 }
@@ -29,6 +30,7 @@ window.__veltrane = {
   setState: (partial) => store.setState(partial),
   editor: () => activeEditor.current?.instance ?? null,
   markers: () => activeEditor.current?.markers() ?? [],
+  actions,
 };
 
 function App() {

@@ -1,5 +1,6 @@
 import { localStore } from "../services/storage";
 import { windowTimers } from "../services/timers";
+import { anyModified } from "../state/documents";
 import { startupEffects } from "../state/effects";
 import { watchGitView } from "../state/git";
 import { startPersistence } from "../state/persistence";
@@ -18,7 +19,13 @@ export function afterFirstPaint(): void {
   for (const [name, value] of Object.entries(effects.properties))
     root.style.setProperty(name, value);
   void actions.plugins.loadDiskExtensions();
-  startPersistence(store, localStore, windowTimers);
+  const persistence = startPersistence(store, localStore, windowTimers);
+  // Closing the window or reloading asks first while a document has unsaved changes (the web
+  // view's own leave-page confirmation); the drafts take the last keys either way.
+  window.addEventListener("beforeunload", (event) => {
+    if (anyModified(store.getState().tabs)) event.preventDefault();
+  });
+  window.addEventListener("pagehide", persistence.writeDrafts);
   watchGitView(store, actions.git.refreshGit);
   root.dataset.appReady = "true";
 }

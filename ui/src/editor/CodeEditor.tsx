@@ -2,7 +2,9 @@ import { useEffect, useRef } from "react";
 import { commands } from "../app/commands";
 import { actions, store } from "../app/store";
 import { activeEditor, type EditorHandle } from "../services/activeEditor";
+import { isModified } from "../state/documents";
 import { languageOf } from "../state/languages";
+import { liveText } from "../state/liveText";
 import { EDITOR_PREFERENCE_FIELDS } from "../state/preferences";
 import { preferencesDiffer } from "../state/settings";
 import { preferencesOf } from "../state/workbench";
@@ -37,15 +39,29 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
       model,
     });
 
+    const live = liveText(model, doc.value, doc.savedValue, !isModified(doc));
+    let applying = false;
+
+    const reportModified = () => {
+      const current = store.getState().tabs.find((entry) => entry.id === documentId);
+      if (current !== undefined && isModified(current) !== live.modified()) {
+        actions.tabs.setDocumentModified(documentId, !isModified(current));
+      }
+    };
+
     const handle: EditorHandle = {
       instance: editor,
+      documentId,
+      text: live.text,
       selectedText: () => {
         const selection = editor.getSelection();
         return selection === null ? "" : model.getValueInRange(selection);
       },
-      replaceSelection: (text, source) => {
+      replaceSelection: (replacement, source) => {
         const selection = editor.getSelection() ?? new monaco.Selection(1, 1, 1, 1);
-        editor.executeEdits(source, [{ range: selection, text, forceMoveMarkers: true }]);
+        editor.executeEdits(source, [
+          { range: selection, text: replacement, forceMoveMarkers: true },
+        ]);
       },
       runAction: (id) => {
         const action = editor.getAction(id);
@@ -87,9 +103,10 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
     const cursorListener = editor.onDidChangeCursorPosition(({ position }) =>
       actions.statusbar.setCursorPosition({ line: position.lineNumber, column: position.column }),
     );
-    const contentListener = model.onDidChangeContent(() =>
-      actions.tabs.setDocumentValue(documentId, model.getValue()),
-    );
+    const contentListener = model.onDidChangeContent(() => {
+      if (!applying) reportModified();
+      activeEditor.notifyEdit(documentId);
+    });
 
     const unsubscribe = store.subscribe((next, previous) => {
       if (next.theme !== previous.theme) applyDynamicTheme(monaco.editor, next.theme);
@@ -98,19 +115,23 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
         editor.updateOptions(options);
         model.updateOptions({ tabSize: options.tabSize });
       }
+      if (next.tabs === previous.tabs) return;
       const current = next.tabs.find((entry) => entry.id === documentId);
       if (current === undefined) return;
       if (current.name !== previous.tabs.find((entry) => entry.id === documentId)?.name) {
         monaco.editor.setModelLanguage(model, languageOf(current.name));
       }
-      // A tool changed the text: replace the whole content as one undoable edit.
-      if (current.value !== model.getValue()) {
+      live.follow(current.value, current.savedValue, (text) => {
+        // A tool changed the text: replace the whole content as one undoable edit.
+        applying = true;
         editor.pushUndoStop();
         editor.executeEdits("veltrane", [
-          { range: model.getFullModelRange(), text: current.value, forceMoveMarkers: true },
+          { range: model.getFullModelRange(), text, forceMoveMarkers: true },
         ]);
         editor.pushUndoStop();
-      }
+        applying = false;
+      });
+      reportModified();
     });
 
     defineEditorThemes(monaco.editor, store.getState().theme);
@@ -119,6 +140,8 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
     editor.focus();
 
     return () => {
+      // The text goes back into the state before the model is gone.
+      actions.tabs.syncLiveText();
       unsubscribe();
       cursorListener.dispose();
       contentListener.dispose();

@@ -1,4 +1,8 @@
 // The editor instance currently shown, reachable without loading the editor bundle.
+//
+// The editor's model is the live text of the shown document: typing does not copy the text into
+// the workbench state. Whoever needs a document's text as it is now (save, drafts, tools, the
+// assistant's attachment, statistics) reads it with `currentText`.
 
 export interface EditorMarker {
   startLineNumber: number;
@@ -10,6 +14,10 @@ export interface EditorMarker {
 export interface EditorHandle {
   /** The Monaco editor instance itself. */
   readonly instance: unknown;
+  /** The id of the document shown. */
+  readonly documentId: number;
+  /** The shown document's text as it is in the editor now. */
+  text(): string;
   selectedText(): string;
   /** Replaces the selection (or inserts at the caret) as one edit with the given source label. */
   replaceSelection(text: string, source: string): void;
@@ -22,6 +30,7 @@ export interface EditorHandle {
 }
 
 let current: EditorHandle | null = null;
+const editListeners = new Set<(documentId: number) => void>();
 
 export const activeEditor = {
   get current(): EditorHandle | null {
@@ -29,6 +38,15 @@ export const activeEditor = {
   },
   set(handle: EditorHandle | null) {
     current = handle;
+  },
+  /** Called on every change of the shown document's text; returns the function that stops it. */
+  onEdit(listener: (documentId: number) => void): () => void {
+    editListeners.add(listener);
+    return () => editListeners.delete(listener);
+  },
+  /** The editor reports a change of the text it shows. */
+  notifyEdit(documentId: number) {
+    for (const listener of editListeners) listener(documentId);
   },
 };
 
@@ -51,4 +69,13 @@ export function insertAsOneEdit(text: string, source: string): boolean {
   editor.pushUndoStop();
   editor.focus();
   return true;
+}
+
+/**
+ * A document's current text: the editor's text while the document is shown, else its `value`.
+ * Any area may call it; it copies the text out of the editor only when the editor holds changes
+ * not yet in `value`.
+ */
+export function currentText(doc: { readonly id: number; readonly value: string }): string {
+  return current !== null && current.documentId === doc.id ? current.text() : doc.value;
 }

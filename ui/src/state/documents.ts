@@ -2,8 +2,18 @@ export interface Document {
   id: number;
   path: string | null;
   name: string;
+  /**
+   * The text. While the document is shown, the editor holds the newest text and copies it here
+   * when it is saved, after 900 ms without typing, and when another document is shown; read it
+   * with `currentText` (services/activeEditor) to get the text as it is now.
+   */
   value: string;
   savedValue: string;
+  /**
+   * Whether the text differs from `savedValue`, when that is known without comparing them: the
+   * editor keeps it for the shown document. Absent: compare `value` with `savedValue`.
+   */
+  modified?: boolean;
 }
 
 export interface Draft {
@@ -21,7 +31,12 @@ export const DRAFT_MAX_COUNT = 12;
 export const DRAFT_MAX_LENGTH = 400000;
 
 export function isModified(doc: Document): boolean {
-  return doc.value !== doc.savedValue;
+  return doc.modified ?? doc.value !== doc.savedValue;
+}
+
+/** Whether any open document has changes that are not on disk. */
+export function anyModified(tabs: readonly Document[]): boolean {
+  return tabs.some(isModified);
 }
 
 /** The text after the last "\" or "/". */

@@ -1,4 +1,5 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
+import { activeEditor, type EditorHandle } from "../services/activeEditor";
 import { memoryStore } from "../services/storage";
 import { startPersistence } from "./persistence";
 import { manualTimers } from "./testSupport";
@@ -9,9 +10,25 @@ function start(initial: Record<string, string> = {}) {
   const timers = manualTimers();
   const store = createWorkbenchStore(createInitialState(kv));
   kv.writes.length = 0;
-  startPersistence(store, kv, timers);
-  return { kv, timers, store };
+  const persistence = startPersistence(store, kv, timers);
+  return { kv, timers, store, persistence };
 }
+
+afterEach(() => activeEditor.set(null));
+
+/** An editor showing document `id` whose text is `text.now`; `type` changes it as a key would. */
+function editorOf(id: number) {
+  const text = { now: "" };
+  const handle = { documentId: id, text: () => text.now } as EditorHandle;
+  activeEditor.set(handle);
+  return (next: string) => {
+    text.now = next;
+    activeEditor.notifyEdit(id);
+  };
+}
+
+const drafts = (kv: ReturnType<typeof memoryStore>) =>
+  JSON.parse(kv.entries.get("veltrane.drafts.v1") ?? "null") as unknown;
 
 describe("writing the store", () => {
   it("writes every key back at start, replacing invalid values by their defaults", () => {
@@ -61,5 +78,43 @@ describe("writing the store", () => {
     expect(JSON.parse(kv.entries.get("veltrane.drafts.v1") ?? "")).toEqual([
       { path: null, name: "hello.py", value: "ab" },
     ]);
+  });
+
+  it.each<[string, number[], number, boolean]>([
+    // label, ms between keys, quiet after the last key, written
+    ["one key, 900 ms quiet", [], 900, true],
+    ["one key, 899 ms quiet", [], 899, false],
+    ["keys 500 ms apart restart the wait", [500, 500, 500], 899, false],
+    ["keys 500 ms apart, then 900 ms quiet", [500, 500, 500], 900, true],
+  ])("writes typing in the editor after 900 ms of quiet: %s", (_label, gaps, quiet, written) => {
+    const { kv, timers } = start();
+    const type = editorOf(1);
+    let text = "";
+    type((text += "a"));
+    for (const gap of gaps) {
+      timers.advance(gap);
+      type((text += "a"));
+    }
+    timers.advance(quiet);
+    expect(drafts(kv)).toEqual(written ? [{ path: null, name: "hello.py", value: text }] : null);
+  });
+
+  it("takes the editor's text into the document when it writes, and no second write follows", () => {
+    const { kv, timers, store } = start();
+    const type = editorOf(1);
+    type("typed");
+    timers.advance(900);
+    expect(store.getState().tabs[0].value).toBe("typed");
+    kv.writes.length = 0;
+    timers.advance(5000);
+    expect(kv.writes).toEqual([]);
+  });
+
+  it("writes at once when the page goes away", () => {
+    const { kv, persistence } = start();
+    const type = editorOf(1);
+    type("last keys");
+    persistence.writeDrafts();
+    expect(drafts(kv)).toEqual([{ path: null, name: "hello.py", value: "last keys" }]);
   });
 });

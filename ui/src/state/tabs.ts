@@ -1,3 +1,4 @@
+import { activeEditor, currentText } from "../services/activeEditor";
 import { openDialog, saveDialog } from "../services/backend";
 import type { KeyValueStore } from "../services/storage";
 import {
@@ -40,6 +41,22 @@ export function activeDocument(state: TabsState): Document | undefined {
 
 type TabsSlice = Slice<TabsState & HomeState & FrameState>;
 
+/**
+ * Copies the shown document's text from the editor into its `value` (a no-op while the editor
+ * holds nothing newer). Called before the text is written anywhere.
+ */
+export function syncLiveText(store: Slice<TabsState>): void {
+  const editor = activeEditor.current;
+  if (editor === null) return;
+  const doc = store.getState().tabs.find((entry) => entry.id === editor.documentId);
+  if (doc === undefined) return;
+  const text = currentText(doc);
+  if (text === doc.value) return;
+  store.setState((state) => ({
+    tabs: state.tabs.map((entry) => (entry.id === doc.id ? { ...entry, value: text } : entry)),
+  }));
+}
+
 /** The operations on documents; each reads the current state when it acts. */
 export function tabsActions(store: TabsSlice, services: WorkbenchServices) {
   const get = store.getState;
@@ -60,11 +77,28 @@ export function tabsActions(store: TabsSlice, services: WorkbenchServices) {
   const actions = {
     activateDocument: (id: number) => set({ activeTabId: id, homeVisible: false }),
 
-    /** The editor reports its whole text. */
+    /** Replaces a document's whole text (a tool's result); a shown editor follows. */
     setDocumentValue: (id: number, value: string) => {
+      syncLiveText(store);
       const doc = get().tabs.find((entry) => entry.id === id);
-      if (doc !== undefined && doc.value !== value) updateDocument(id, { value });
+      if (doc !== undefined && doc.value !== value)
+        updateDocument(id, { value, modified: undefined });
     },
+
+    /** The editor reports whether the text it shows differs from the saved text. */
+    setDocumentModified: (id: number, modified: boolean) => {
+      const doc = get().tabs.find((entry) => entry.id === id);
+      if (doc !== undefined && doc.modified !== modified) updateDocument(id, { modified });
+    },
+
+    /** A document's current text; see `currentText`. */
+    documentText: (id: number): string | undefined => {
+      const doc = get().tabs.find((entry) => entry.id === id);
+      return doc === undefined ? undefined : currentText(doc);
+    },
+
+    /** Copies the shown document's text from the editor into the state. */
+    syncLiveText: () => syncLiveText(store),
 
     markEditorReady: () => set({ editorReady: true }),
 
@@ -83,8 +117,8 @@ export function tabsActions(store: TabsSlice, services: WorkbenchServices) {
 
     openPath: async (path: string, line?: number) => {
       set({ homeVisible: false });
-      const wanted = path.toLowerCase();
-      const open = get().tabs.find((doc) => doc.path?.toLowerCase() === wanted);
+      // Paths compare exactly: a.txt and A.TXT are two files.
+      const open = get().tabs.find((doc) => doc.path === path);
       if (open !== undefined) {
         actions.activateDocument(open.id);
         if (line !== undefined) services.timers.setTimeout(() => services.revealLine(line), 200);
@@ -123,8 +157,11 @@ export function tabsActions(store: TabsSlice, services: WorkbenchServices) {
     /** Writes a document to disk; resolves to whether it was written. */
     saveDocument: async (id: number, saveAs: boolean): Promise<boolean> => {
       set({ openMenu: null });
+      syncLiveText(store);
       const doc = get().tabs.find((entry) => entry.id === id);
       if (doc === undefined) return false;
+      // The text as it is when the save begins; typing meanwhile stays modified.
+      const text = doc.value;
       let target = doc.path;
       try {
         if (saveAs || target === null) {
@@ -138,13 +175,26 @@ export function tabsActions(store: TabsSlice, services: WorkbenchServices) {
           set({ notice: { key: "workbench.fileExists" } });
           return false;
         }
-        await backend.invoke("write_text_file", { path: target, content: doc.value });
+        await backend.invoke("write_text_file", { path: target, content: text });
       } catch (failure) {
         showError(store, failure);
         return false;
       }
-      updateDocument(id, { path: target, name: fileNameOf(target), savedValue: doc.value });
-      set({ notice: null });
+      const saved = target;
+      set((state) => ({
+        tabs: state.tabs.map((entry) =>
+          entry.id === id
+            ? {
+                ...entry,
+                path: saved,
+                name: fileNameOf(saved),
+                savedValue: text,
+                modified: entry.value === text ? false : undefined,
+              }
+            : entry,
+        ),
+        notice: null,
+      }));
       return true;
     },
 

@@ -27,10 +27,18 @@ export function TabStrip() {
           <div
             key={doc.id}
             role="tab"
+            tabIndex={0}
             aria-selected={active}
             className={`tab document-tab${active ? " active" : ""}`}
             data-document-id={doc.id}
+            title={doc.path ?? doc.name}
             onClick={() => actions.tabs.activateDocument(doc.id)}
+            onKeyDown={(event) => {
+              if (event.target !== event.currentTarget) return;
+              if (event.key !== "Enter" && event.key !== " ") return;
+              event.preventDefault();
+              actions.tabs.activateDocument(doc.id);
+            }}
           >
             <FileText size={14} aria-hidden />
             <span className="tab-name">{doc.name}</span>
