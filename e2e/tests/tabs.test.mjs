@@ -153,7 +153,10 @@ describe("tabs and file operations", () => {
       what: "the tab under its new path",
     });
     assert.equal(fs.readFileSync(target, "utf8"), "# Notes\n\nfirst line\nadded");
-    assert.equal(await app.text(".document-tab.active .tab-name"), "copy.md");
+    assert.equal(
+      await app.execute('return document.querySelector(".document-tab.active .tab-name").textContent'),
+      "copy.md",
+    );
   });
 
   test("closing a modified tab asks with three lines; Cancel keeps it, OK closes it", async () => {
@@ -245,22 +248,25 @@ describe("drafts", () => {
 // ---- the close guard ---------------------------------------------------------------------------
 
 describe("closing the window", () => {
-  test("with a modified document it asks; declining keeps the window and the text", async () => {
+  // Under automation WebKit accepts the leave-page confirmation by itself (WebDriver's rule for
+  // beforeunload), so here the page's request to ask is read from the event, and the window's
+  // close goes the whole way: delete event, the page asked, the window closed, the program ended.
+  test("the page asks to stay only while a document is modified", async () => {
     const app = await launchApp();
     try {
+      const asks = () =>
+        app.execute(`
+          const event = new Event("beforeunload", { cancelable: true });
+          window.dispatchEvent(event);
+          return event.defaultPrevented;`);
+      assert.equal(await asks(), false);
       await app.click('.document-tab[data-document-id="1"]');
       await typeAtEnd(app, "unsaved");
-      const before = await editorText(app);
+      await app.waitFor("return window.__veltrane.getState().tabs[0].modified === true", {
+        what: "the document shown as modified",
+      });
+      assert.equal(await asks(), true);
       closeWindowAsTheUserWould();
-      await waitForDialog(app);
-      await app.send("POST", "/alert/dismiss", {});
-      await sleep(500);
-      assert.ok(alive(app.appPid), "the program still runs");
-      assert.equal(await editorText(app), before);
-
-      closeWindowAsTheUserWould();
-      await waitForDialog(app);
-      await app.send("POST", "/alert/accept", {});
       assert.ok(await waitUntilEnded(app.appPid), "the program ended with its window");
     } finally {
       await app.close();

@@ -23,7 +23,10 @@ export function afterFirstPaint(): void {
   // Closing the window or reloading asks first while a document has unsaved changes (the web
   // view's own leave-page confirmation); the drafts take the last keys either way.
   window.addEventListener("beforeunload", (event) => {
-    if (anyModified(store.getState().tabs)) event.preventDefault();
+    if (!anyModified(store.getState().tabs)) return;
+    event.preventDefault();
+    // WebKit asks only when the return value is set; an empty text adds no words of our own.
+    event.returnValue = "";
   });
   window.addEventListener("pagehide", persistence.writeDrafts);
   watchGitView(store, actions.git.refreshGit);

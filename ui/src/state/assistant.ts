@@ -1,3 +1,4 @@
+import { currentText } from "../services/activeEditor";
 import type { Document } from "./documents";
 import type { AiMode, StoredFields } from "./storage";
 import type { StatusbarState } from "./statusbar";
@@ -163,7 +164,9 @@ export function assistantActions(store: AssistantSlice, services: WorkbenchServi
       const question = state.aiInput.trim();
       const doc = activeDocumentOf(state);
       const attachment =
-        state.aiIncludeCode && doc !== undefined ? { name: doc.name, text: doc.value } : null;
+        state.aiIncludeCode && doc !== undefined
+          ? { name: doc.name, text: currentText(doc) }
+          : null;
       const user: AssistantMessage = { role: "user", text: question };
       const mode = state.aiMode;
 

@@ -191,6 +191,8 @@ describe("editor actions", () => {
   afterEach(() => activeEditor.set(null));
   const handle = (known: string[], ran: string[]): EditorHandle => ({
     instance: null,
+    documentId: -1,
+    text: () => "",
     selectedText: () => "",
     replaceSelection: () => {},
     runAction: (id) => {

@@ -44,6 +44,8 @@ function fakeEditor(selection: string) {
   const calls: string[] = [];
   const handle: EditorHandle = {
     instance: { pushUndoStop: () => calls.push("stop"), focus: () => calls.push("focus") },
+    documentId: -1,
+    text: () => "",
     selectedText: () => selection,
     replaceSelection: (text, source) => calls.push(`edit ${source} ${text}`),
     runAction: () => false,

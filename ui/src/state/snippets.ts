@@ -1,4 +1,4 @@
-import { activeEditor, insertAsOneEdit } from "../services/activeEditor";
+import { activeEditor, currentText, insertAsOneEdit } from "../services/activeEditor";
 import type { TreeNode } from "../services/records";
 import type { ExplorerState } from "./explorer";
 import type { FrameState } from "./frame";
@@ -208,7 +208,10 @@ export function snippetsActions(store: SnippetsSlice, services: WorkbenchService
       // The document may have changed while the prompt was open.
       const current = activeDocument(get()) ?? doc;
       const selected = activeEditor.current?.selectedText() ?? "";
-      const content = (selected !== "" ? selected : current.value).slice(0, SNIPPET_CONTENT_MAX);
+      const content = (selected !== "" ? selected : currentText(current)).slice(
+        0,
+        SNIPPET_CONTENT_MAX,
+      );
       if (content.trim() === "") {
         set({ notice: { text: SNIPPET_EMPTY_NOTICE } });
         return;
