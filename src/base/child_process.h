@@ -1,7 +1,8 @@
 #pragma once
 
 // Running a child program with its output captured: argument vector (no shell quoting), working
-// folder, environment additions, output limits, own process group and time-outs.
+// folder, environment additions, output limits, own process group, and a control through which
+// other threads end that group.
 
 #include <chrono>
 #include <condition_variable>
