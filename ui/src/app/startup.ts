@@ -19,6 +19,7 @@ export function afterFirstPaint(): void {
   for (const [name, value] of Object.entries(effects.properties))
     root.style.setProperty(name, value);
   void actions.plugins.loadDiskExtensions();
+  void actions.explorer.openStartupPaths();
   const persistence = startPersistence(store, localStore, windowTimers);
   // Closing the window or reloading asks first while a document has unsaved changes (the web
   // view's own leave-page confirmation); the drafts take the last keys either way.

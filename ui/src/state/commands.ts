@@ -101,7 +101,12 @@ export function createCommands(
       hint: "Ctrl+O",
       run: () => void actions.tabs.openFileDialog(),
     },
-    { id: "openFolder", label: key("workbench.openFolder"), hint: "Folder", run: pending },
+    {
+      id: "openFolder",
+      label: key("workbench.openFolder"),
+      hint: "Folder",
+      run: () => void actions.explorer.openFolderDialog(),
+    },
     {
       id: "save",
       label: key("workbench.save"),
@@ -123,6 +128,7 @@ export function createCommands(
       label: key("workbench.terminal"),
       hint: "Ctrl+`",
       run: actions.terminal.toggleTerminal,
+      checked: (state) => state.terminalOpen,
     },
     {
       id: "quickOpen",
@@ -130,7 +136,12 @@ export function createCommands(
       hint: "Ctrl+P / Ctrl+K",
       run: () => actions.palette.setPaletteMode("files"),
     },
-    { id: "outline", label: key("frame.outlineLabel"), hint: "Outline", run: pending },
+    {
+      id: "outline",
+      label: key("frame.outlineLabel"),
+      hint: "Outline",
+      run: () => actions.frame.showView("outline"),
+    },
     {
       id: "editorSettings",
       label: key("frame.editorSettings"),
@@ -184,12 +195,17 @@ export function createCommands(
       run: actions.statusbar.toggleProblems,
       checked: (state) => state.problemsOpen,
     },
-    { id: "newProjectFile", label: fixed("Новый файл в проекте"), hint: "Explorer", run: pending },
+    {
+      id: "newProjectFile",
+      label: fixed("Новый файл в проекте"),
+      hint: "Explorer",
+      run: () => void actions.explorer.createEntry(false),
+    },
     {
       id: "newProjectFolder",
       label: fixed("Новая папка в проекте"),
       hint: "Explorer",
-      run: pending,
+      run: () => void actions.explorer.createEntry(true),
     },
     {
       id: "plugins",
@@ -248,8 +264,20 @@ export function createCommands(
       hint: "Dashboard",
       run: sidebarOn("dashboard"),
     },
-    { id: "zenMode", label: fixed("Zen Mode"), hint: "Focus", run: pending },
-    { id: "projectStats", label: fixed("Статистика проекта"), hint: "Stats", run: pending },
+    {
+      id: "zenMode",
+      label: fixed("Zen Mode"),
+      hint: "Focus",
+      run: actions.frame.toggleZen,
+      checked: (state) => state.zenMode,
+    },
+    {
+      id: "projectStats",
+      label: fixed("Статистика проекта"),
+      hint: "Stats",
+      run: actions.frame.toggleStats,
+      checked: (state) => state.statsVisible,
+    },
     {
       id: "formatDocument",
       label: fixed("Форматировать документ"),

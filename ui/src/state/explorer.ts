@@ -1,9 +1,16 @@
+import { isHostUnavailable, openDialog } from "../services/backend";
 import type { TreeNode } from "../services/records";
+import { showError, type FrameState } from "./frame";
+import type { HomeState } from "./home";
+import type { SearchState } from "./search";
 import type { StoredFields } from "./storage";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
 
 // The project explorer: the open folder, its tree and the recent folders.
+
+/** Recent folders kept, newest first. */
+export const RECENT_FOLDERS_MAX = 8;
 
 export interface ExplorerState {
   /** Absolute path of the open project folder. */
@@ -14,12 +21,218 @@ export interface ExplorerState {
   treeGeneration: number;
   /** Recently opened folders, newest first. */
   recentFolders: string[];
+  /**
+   * Directory rows shown expanded, by path. Every row starts collapsed; re-reading the tree keeps
+   * the rows whose path is still there, a folder open collapses them all.
+   */
+  expandedDirs: Record<string, true>;
 }
 
 export function initialExplorer(stored: StoredFields): ExplorerState {
-  return { root: null, tree: [], treeGeneration: 0, recentFolders: stored.recentFolders };
+  return {
+    root: null,
+    tree: [],
+    treeGeneration: 0,
+    recentFolders: stored.recentFolders,
+    expandedDirs: {},
+  };
 }
 
-export function explorerActions(_store: Slice<ExplorerState>, _services: WorkbenchServices) {
-  return {};
+/** The folder at the head of the recent list, an equal entry further down dropped, at most 8. */
+export function withRecentFolder(recent: readonly string[], folder: string): string[] {
+  return [folder, ...recent.filter((entry) => entry !== folder)].slice(0, RECENT_FOLDERS_MAX);
+}
+
+/** The text after the last "/" or "\" of a path (the path itself when it ends there). */
+export function baseName(path: string): string {
+  const trimmed = path.length > 1 ? path.replace(/[\\/]+$/, "") : path;
+  const name = trimmed.slice(Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\")) + 1);
+  return name === "" ? trimmed : name;
+}
+
+function directoryPaths(nodes: readonly TreeNode[], into: Set<string>): Set<string> {
+  for (const node of nodes) {
+    if (!node.directory) continue;
+    into.add(node.path);
+    directoryPaths(node.children, into);
+  }
+  return into;
+}
+
+/** The expanded rows that are still directories of the re-read tree. */
+function keepExpanded(
+  expanded: Record<string, true>,
+  tree: readonly TreeNode[],
+): Record<string, true> {
+  const present = directoryPaths(tree, new Set());
+  const kept: Record<string, true> = {};
+  for (const path of Object.keys(expanded)) if (present.has(path)) kept[path] = true;
+  return kept;
+}
+
+/** What one line of text declares: a function, class, type... or a const/let binding. */
+const DECLARATION =
+  /^\s*(?:export\s+)?(?:async\s+)?(?:function|class|interface|type|def|struct|enum|trait|fn)\s+([A-Za-z0-9_$]+)/;
+const BINDING = /^\s*(?:export\s+)?(?:const|let)\s+([A-Za-z0-9_$]+)\s*=/;
+
+export const OUTLINE_MAX = 120;
+
+export interface OutlineSymbol {
+  name: string;
+  /** 1-based line of the document. */
+  line: number;
+}
+
+/** The outline of a text: at most one symbol per line, the first 120. */
+export function outlineSymbols(text: string): OutlineSymbol[] {
+  const symbols: OutlineSymbol[] = [];
+  const lines = text.split("\n");
+  for (let index = 0; index < lines.length && symbols.length < OUTLINE_MAX; index++) {
+    const match = DECLARATION.exec(lines[index]) ?? BINDING.exec(lines[index]);
+    if (match !== null) symbols.push({ name: match[1], line: index + 1 });
+  }
+  return symbols;
+}
+
+type ExplorerSlice = Slice<
+  ExplorerState &
+    Pick<FrameState, "notice" | "openMenu" | "sidebar" | "sidebarView"> &
+    Pick<HomeState, "homeVisible"> &
+    Pick<SearchState, "searchResults">
+>;
+
+/** Opens a file in a tab; the tabs area's action. */
+type OpenPath = (path: string, line?: number) => Promise<void>;
+
+export function explorerActions(
+  store: ExplorerSlice,
+  services: WorkbenchServices,
+  openPath: OpenPath,
+) {
+  const get = store.getState;
+  const set = store.setState;
+  const { backend } = services;
+
+  /** Reads the tree of a folder into `tree`; false (tree emptied, error shown) when it fails. */
+  const loadTree = async (root: string): Promise<boolean> => {
+    try {
+      const tree = await backend.invoke("list_project", { root });
+      set((state) => ({ tree, expandedDirs: keepExpanded(state.expandedDirs, tree) }));
+      return true;
+    } catch (failure) {
+      showError(store, failure);
+      set({ tree: [] });
+      return false;
+    }
+  };
+
+  /** Shows a freshly loaded folder: every row collapsed, the files view in front. */
+  const enterFolder = (root: string) =>
+    set((state) => ({
+      treeGeneration: state.treeGeneration + 1,
+      root,
+      expandedDirs: {},
+      searchResults: [],
+      sidebar: true,
+      sidebarView: "files",
+    }));
+
+  /** Opens a folder as the dialog does: it joins the head of the recent folders. */
+  const openFolder = async (root: string): Promise<boolean> => {
+    if (!(await loadTree(root))) return false;
+    enterFolder(root);
+    set((state) => ({ recentFolders: withRecentFolder(state.recentFolders, root) }));
+    return true;
+  };
+
+  const actions = {
+    loadTree,
+
+    openFolderDialog: async () => {
+      set({ openMenu: null });
+      let path: string | null;
+      try {
+        path = await openDialog(backend, {
+          title: services.text("workbench.openFolder"),
+          directory: true,
+        });
+      } catch (failure) {
+        showError(store, failure);
+        return;
+      }
+      if (path !== null) await openFolder(path);
+    },
+
+    /** Opens a folder of the recent list; the list keeps its order. */
+    openRecentFolder: async (path: string) => {
+      let tree: TreeNode[];
+      try {
+        tree = await backend.invoke("list_project", { root: path });
+      } catch (failure) {
+        // Outside the program's window recent folders do nothing.
+        if (isHostUnavailable(failure)) return;
+        showError(store, failure);
+        set({ tree: [] });
+        return;
+      }
+      set({ tree, homeVisible: false });
+      enterFolder(path);
+    },
+
+    /** Refreshes the tree of the open folder, keeping expanded rows expanded. */
+    refreshTree: async () => {
+      const { root } = get();
+      if (root !== null) await loadTree(root);
+    },
+
+    toggleExpanded: (path: string) =>
+      set((state) => {
+        const expandedDirs = { ...state.expandedDirs };
+        if (expandedDirs[path]) delete expandedDirs[path];
+        else expandedDirs[path] = true;
+        return { expandedDirs };
+      }),
+
+    /** Asks for a name and creates a file (opened at once) or a folder in the open folder. */
+    createEntry: async (directory: boolean) => {
+      const { root } = get();
+      if (root === null) return;
+      const name = services.prompter.prompt(
+        directory ? "Имя новой папки" : "Имя нового файла (например, main.py)",
+        "",
+      );
+      if (name === null) return;
+      let created: string;
+      try {
+        created = await backend.invoke("create_project_entry", { root, name, directory });
+      } catch (failure) {
+        showError(store, failure);
+        return;
+      }
+      await loadTree(root);
+      set({ notice: { text: directory ? "Папка создана" : "Файл создан" } });
+      if (!directory) await openPath(created);
+    },
+
+    /** Reveals a line of the shown editor in its centre, the cursor at its start. */
+    goToLine: (line: number) => services.revealLine(line),
+
+    /**
+     * Paths named on the command line: the folder opens as from the dialog, the files open as
+     * tabs (the last one active), and each path that could not be used is reported.
+     */
+    openStartupPaths: async () => {
+      let paths;
+      try {
+        paths = await backend.invoke("startup_paths");
+      } catch (failure) {
+        if (!isHostUnavailable(failure)) showError(store, failure);
+        return;
+      }
+      if (paths.folder !== null) await openFolder(paths.folder);
+      for (const file of paths.files) await openPath(file);
+      if (paths.errors.length > 0) set({ notice: { text: paths.errors.join("\n") } });
+    },
+  };
+  return actions;
 }

@@ -1,3 +1,4 @@
+import type { Locale } from "../i18n/locale";
 import type { Message } from "../i18n/texts";
 import { isHostUnavailable } from "../services/backend";
 import type { WorkbenchServices } from "./services";
@@ -33,16 +34,67 @@ export function initialFrame(): FrameState {
  * Shows a failure in the notice bar: the `fallback` text when the page runs outside the program's
  * window, else an error's message or the text form of anything else, unchanged.
  */
-export function showError(store: Slice<FrameState>, failure: unknown): void {
+export function showError(store: Slice<Pick<FrameState, "notice">>, failure: unknown): void {
   let notice: Message;
   if (isHostUnavailable(failure)) notice = { key: "workbench.fallback" };
   else notice = { text: failure instanceof Error ? failure.message : String(failure) };
   store.setState({ notice });
 }
 
-export function frameActions(store: Slice<FrameState>, _services: WorkbenchServices) {
+/** The panels the frame opens and closes by a flag of their area. */
+export type PanelFlag =
+  "terminalOpen" | "problemsOpen" | "aiOpen" | "devToolsOpen" | "settingsOpen";
+
+export interface DocumentStats {
+  lines: number;
+  words: number;
+  characters: number;
+}
+
+/** Lines (split at line feeds), words (runs of non-space in the trimmed text) and characters. */
+export function documentStats(text: string): DocumentStats {
+  const trimmed = text.trim();
+  return {
+    lines: text.split("\n").length,
+    words: trimmed === "" ? 0 : trimmed.split(/\s+/).filter((piece) => piece !== "").length,
+    characters: text.length,
+  };
+}
+
+type FrameSlice = Slice<
+  FrameState & { [flag in PanelFlag]: boolean } & {
+    locale: Locale;
+    compactMode: boolean;
+    settingsTab: string;
+  }
+>;
+
+export function frameActions(store: FrameSlice, _services: WorkbenchServices) {
+  const set = store.setState;
   return {
     showError: (failure: unknown) => showError(store, failure),
-    setNotice: (notice: Message | null) => store.setState({ notice }),
+    setNotice: (notice: Message | null) => set({ notice }),
+
+    /** Shows the sidebar on a view. */
+    showView: (sidebarView: SidebarView) => set({ sidebar: true, sidebarView }),
+    toggleSidebar: () => set((state) => ({ sidebar: !state.sidebar })),
+
+    /** Opens a top-bar menu, or closes it when it is the open one. */
+    toggleMenu: (menu: "file" | "lang") =>
+      set((state) => ({ openMenu: state.openMenu === menu ? null : menu })),
+    closeMenu: () => set({ openMenu: null }),
+    chooseLocale: (locale: Locale) => set({ locale, openMenu: null }),
+
+    togglePanel: (flag: PanelFlag) =>
+      set((state) => ({ [flag]: !state[flag] }) as Partial<Record<PanelFlag, boolean>>),
+    openSettings: (settingsTab?: string) =>
+      set(
+        settingsTab === undefined
+          ? { settingsOpen: true, openMenu: null }
+          : { settingsOpen: true, settingsTab, openMenu: null },
+      ),
+    toggleZen: () => set((state) => ({ zenMode: !state.zenMode })),
+    toggleStats: () => set((state) => ({ statsVisible: !state.statsVisible })),
+    toggleCompact: () => set((state) => ({ compactMode: !state.compactMode })),
   };
 }

@@ -77,10 +77,11 @@ export function preferencesOf(state: WorkbenchState): Preferences {
 
 /** Every area's actions, under the area's name. */
 export function workbenchActions(store: WorkbenchStore, services: WorkbenchServices) {
+  const tabs = tabsActions(store, services);
   return {
     frame: frameActions(store, services),
-    explorer: explorerActions(store, services),
-    tabs: tabsActions(store, services),
+    explorer: explorerActions(store, services, tabs.openPath),
+    tabs,
     home: homeActions(store, services),
     search: searchActions(store, services),
     terminal: terminalActions(store, services),

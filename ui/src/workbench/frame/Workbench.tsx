@@ -1,7 +1,14 @@
 import "./frame.css";
-import { lazy, Suspense } from "react";
-import { X } from "lucide-react";
-import { actions, useMessage, useWorkbench } from "../../app/store";
+import { lazy, Suspense, type MouseEvent } from "react";
+import { CircleAlert, PanelLeftClose, X } from "lucide-react";
+import { actions, store, useMessage, useText, useWorkbench } from "../../app/store";
+import type { TextKey } from "../../i18n/texts";
+import { baseName } from "../../state/explorer";
+import type { SidebarView } from "../../state/frame";
+import { activeDocument } from "../../state/tabs";
+import { ActivityBar } from "./ActivityBar";
+import { EditorToolbar, InfoStrip, PathBar, StatsStrip } from "./EditorBars";
+import { TopBar } from "./TopBar";
 import { HomePage } from "../home";
 import { ExplorerView } from "../explorer";
 import { StatusBar, useShortcutsAndDiagnostics } from "../statusbar";
@@ -32,11 +39,13 @@ function NoticeBar() {
   if (notice === "") return null;
   return (
     <div className="notice-bar" role="status">
+      <CircleAlert size={15} className="notice-icon" aria-hidden />
       <span className="notice-text">{notice}</span>
       <button
         type="button"
         className="notice-close"
-        aria-label="×"
+        title="Закрыть"
+        aria-label="Закрыть"
         onClick={() => actions.frame.setNotice(null)}
       >
         <X size={14} aria-hidden />
@@ -80,29 +89,86 @@ function SidebarContent() {
   }
 }
 
+const HEADINGS: Record<SidebarView, { key: TextKey } | { text: string }> = {
+  files: { key: "workbench.explorer" },
+  search: { key: "workbench.search" },
+  outline: { key: "frame.outlineHeading" },
+  plugins: { text: "PLUGINS" },
+  git: { text: "SOURCE CONTROL" },
+  bookmarks: { text: "BOOKMARKS" },
+  snippets: { text: "SNIPPETS" },
+  dashboard: { text: "WORKSPACE HUB" },
+};
+
+function Sidebar() {
+  const text = useText();
+  const view = useWorkbench((s) => s.sidebarView);
+  const root = useWorkbench((s) => s.root);
+  const heading = HEADINGS[view];
+  return (
+    <aside className="sidebar" aria-label={"key" in heading ? text(heading.key) : heading.text}>
+      <div className="sidebar-heading">
+        <span className="sidebar-title">{"key" in heading ? text(heading.key) : heading.text}</span>
+        <button
+          type="button"
+          className="icon-button"
+          title={text("workbench.view")}
+          aria-label={text("workbench.view")}
+          onClick={actions.frame.toggleSidebar}
+        >
+          <PanelLeftClose size={15} aria-hidden />
+        </button>
+      </div>
+      <div className="sidebar-view">
+        <Slot>
+          <SidebarContent />
+        </Slot>
+      </div>
+      <div className="sidebar-footer">
+        <span className="footer-dot" aria-hidden />
+        <span className="footer-name">
+          {root === null ? text("workbench.local") : baseName(root)}
+        </span>
+      </div>
+    </aside>
+  );
+}
+
+/** A click outside the top bar's menu groups closes an open menu. */
+function closeMenuOnClick(event: MouseEvent) {
+  if (store.getState().openMenu === null) return;
+  const target = event.target as Element;
+  if (target.closest(".menu-group, [data-menu-toggle]") === null) actions.frame.closeMenu();
+}
+
 export function Workbench() {
   useShortcutsAndDiagnostics();
   const theme = useWorkbench((s) => s.theme);
   const compact = useWorkbench((s) => s.compactMode);
+  const zen = useWorkbench((s) => s.zenMode);
   const sidebar = useWorkbench((s) => s.sidebar && !s.zenMode);
-  const terminalOpen = useWorkbench((s) => s.terminalOpen);
-  const problemsOpen = useWorkbench((s) => s.problemsOpen);
+  const terminalOpen = useWorkbench((s) => s.terminalOpen && !s.zenMode);
+  const problemsOpen = useWorkbench((s) => s.problemsOpen && !s.zenMode);
   const aiOpen = useWorkbench((s) => s.aiOpen);
   const paletteOpen = useWorkbench((s) => s.paletteMode !== null);
   const settingsOpen = useWorkbench((s) => s.settingsOpen);
   const devToolsOpen = useWorkbench((s) => s.devToolsOpen);
+  const documentShown = useWorkbench((s) => !s.homeVisible && activeDocument(s) !== undefined);
+  const homeHidden = useWorkbench((s) => !s.homeVisible);
+  const statsVisible = useWorkbench((s) => s.statsVisible);
+  const classes = ["shell", "workbench", `theme-${theme}`];
+  if (compact) classes.push("compact-ui");
+  if (zen) classes.push("zen-mode");
   return (
-    <div className={`workbench theme-${theme}${compact ? " compact" : ""}`}>
+    <div className={classes.join(" ")} onClick={closeMenuOnClick}>
+      <TopBar />
       <div className="workbench-body">
-        {sidebar && (
-          <aside className="sidebar">
-            <Slot>
-              <SidebarContent />
-            </Slot>
-          </aside>
-        )}
+        {!zen && <ActivityBar />}
+        {sidebar && <Sidebar />}
         <main className="editor-area">
           <TabStrip />
+          {documentShown && <EditorToolbar />}
+          {homeHidden && <PathBar />}
           <div className="editor-body">
             <EditorHost />
           </div>
@@ -111,10 +177,12 @@ export function Workbench() {
             {problemsOpen && <ProblemsPanel />}
           </Slot>
           <NoticeBar />
+          {statsVisible && <StatsStrip />}
+          <InfoStrip />
         </main>
         <Slot>{aiOpen && <AssistantDrawer />}</Slot>
       </div>
-      <StatusBar />
+      {!zen && <StatusBar />}
       <Slot>
         {paletteOpen && <Palette />}
         {settingsOpen && (
