@@ -3,7 +3,8 @@ import { messageText } from "../i18n/texts";
 import type { Backend } from "../services/backend";
 import type { TreeNode } from "../services/records";
 import { memoryStore } from "../services/storage";
-import { baseName, outlineSymbols, withRecentFolder } from "./explorer";
+import { baseName, withRecentFolder } from "./explorer";
+import { outlineSymbols } from "./outline";
 import { browserBackend, tableBackend, testServices } from "./testSupport";
 import {
   createInitialState,

@@ -1,78 +1,12 @@
 import "./explorer.css";
-import {
-  ChevronDown,
-  ChevronRight,
-  Clock,
-  FileCode,
-  FilePlus,
-  FileText,
-  Folder,
-  FolderOpen,
-  FolderPlus,
-  RefreshCw,
-} from "lucide-react";
+import { lazy, Suspense } from "react";
+import { FilePlus, FileText, FolderOpen, FolderPlus, RefreshCw } from "lucide-react";
 import { actions, useText, useWorkbench } from "../../app/store";
 import { isModified } from "../../state/documents";
 import { baseName } from "../../state/explorer";
-import type { TreeNode } from "../../services/records";
 
-/** One row of the tree and, while it is an expanded directory, its children below it. */
-function TreeRow({ node, depth }: { node: TreeNode; depth: number }) {
-  const expanded = useWorkbench((s) => node.directory && s.expandedDirs[node.path] === true);
-  const indent = 12 + 14 * depth;
-  return (
-    <>
-      <button
-        type="button"
-        className={`tree-row${node.directory ? " directory" : " file"}`}
-        style={{ paddingLeft: indent }}
-        title={node.path}
-        aria-expanded={node.directory ? expanded : undefined}
-        data-path={node.path}
-        onClick={() =>
-          node.directory
-            ? actions.explorer.toggleExpanded(node.path)
-            : void actions.tabs.openPath(node.path)
-        }
-      >
-        {node.directory ? (
-          <>
-            {expanded ? (
-              <ChevronDown size={13} className="tree-chevron" aria-hidden />
-            ) : (
-              <ChevronRight size={13} className="tree-chevron" aria-hidden />
-            )}
-            {expanded ? (
-              <FolderOpen size={15} className="tree-folder-icon" aria-hidden />
-            ) : (
-              <Folder size={15} className="tree-folder-icon" aria-hidden />
-            )}
-          </>
-        ) : (
-          <>
-            <span className="tree-gap" aria-hidden />
-            <FileCode size={14} className="tree-file-icon" aria-hidden />
-          </>
-        )}
-        <span className="tree-name">{node.name}</span>
-      </button>
-      {expanded &&
-        node.children.map((child) => <TreeRow key={child.path} node={child} depth={depth + 1} />)}
-    </>
-  );
-}
-
-function Tree() {
-  const tree = useWorkbench((s) => s.tree);
-  const generation = useWorkbench((s) => s.treeGeneration);
-  return (
-    <div className="tree" role="group">
-      {tree.map((node) => (
-        <TreeRow key={`${generation}:${node.path}`} node={node} depth={0} />
-      ))}
-    </div>
-  );
-}
+// The tree loads with the first folder opened.
+const Tree = lazy(async () => ({ default: (await import("./Tree")).Tree }));
 
 function OpenFiles() {
   const tabs = useWorkbench((s) => s.tabs);
@@ -97,30 +31,9 @@ function OpenFiles() {
   );
 }
 
-function RecentFolders() {
-  const recent = useWorkbench((s) => s.recentFolders);
-  if (recent.length === 0) return null;
-  return (
-    <div className="recent-block">
-      <div className="recent-heading">
-        <Clock size={13} aria-hidden />
-        <span>Недавние проекты</span>
-      </div>
-      {recent.map((path) => (
-        <button
-          key={path}
-          type="button"
-          className="recent-folder"
-          title={path}
-          onClick={() => void actions.explorer.openRecentFolder(path)}
-        >
-          <Folder size={14} className="tree-folder-icon" aria-hidden />
-          <span className="recent-path">{path}</span>
-        </button>
-      ))}
-    </div>
-  );
-}
+const RecentFolders = lazy(async () => ({
+  default: (await import("./RecentFolders")).RecentFolders,
+}));
 
 /** The sidebar's files view: folder actions, the open files and the project tree. */
 export function ExplorerView() {
@@ -183,8 +96,18 @@ export function ExplorerView() {
         )}
       </div>
       <div className="tree-area">
-        {root === null && <RecentFolders />}
-        {root !== null ? <Tree /> : <p className="folder-hint">{text("workbench.folderHint")}</p>}
+        {root === null && (
+          <Suspense fallback={null}>
+            <RecentFolders />
+          </Suspense>
+        )}
+        {root !== null ? (
+          <Suspense fallback={null}>
+            <Tree />
+          </Suspense>
+        ) : (
+          <p className="folder-hint">{text("workbench.folderHint")}</p>
+        )}
       </div>
     </div>
   );

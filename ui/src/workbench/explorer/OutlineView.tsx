@@ -2,7 +2,7 @@ import "./explorer.css";
 import { Braces } from "lucide-react";
 import { useMemo } from "react";
 import { actions, useText, useWorkbench } from "../../app/store";
-import { outlineSymbols } from "../../state/explorer";
+import { outlineSymbols } from "../../state/outline";
 import { activeDocument } from "../../state/tabs";
 
 /** The sidebar's outline of the active document: one row per declaration, a click jumps to it. */

@@ -179,19 +179,3 @@ export function StatsStrip() {
     </div>
   );
 }
-
-export function InfoStrip() {
-  const text = useText();
-  const root = useWorkbench((s) => s.root);
-  return (
-    <div className="info-strip">
-      <span className="info-ready">
-        <span className="green-dot" aria-hidden />
-        {text("workbench.ready")}
-      </span>
-      <span className="info-right">
-        {root === null ? text("workbench.byteLimit") : baseName(root)}
-      </span>
-    </div>
-  );
-}

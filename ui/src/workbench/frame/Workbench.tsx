@@ -1,13 +1,12 @@
 import "./frame.css";
 import { lazy, Suspense, type MouseEvent } from "react";
-import { CircleAlert, PanelLeftClose, X } from "lucide-react";
-import { actions, store, useMessage, useText, useWorkbench } from "../../app/store";
+import { PanelLeftClose } from "lucide-react";
+import { actions, store, useText, useWorkbench } from "../../app/store";
 import type { TextKey } from "../../i18n/texts";
 import { baseName } from "../../state/explorer";
 import type { SidebarView } from "../../state/frame";
 import { activeDocument } from "../../state/tabs";
 import { ActivityBar } from "./ActivityBar";
-import { EditorToolbar, InfoStrip, PathBar, StatsStrip } from "./EditorBars";
 import { TopBar } from "./TopBar";
 import { HomePage } from "../home";
 import { ExplorerView } from "../explorer";
@@ -24,6 +23,7 @@ import {
   ProblemsPanel,
   SearchView,
   SettingsDialog,
+  lazyNamed,
   Slot,
   SnippetsPanel,
   TerminalPanel,
@@ -31,25 +31,25 @@ import {
 
 // The frame hosts every other view of the workbench.
 
-// The editor bundle loads only when a document is first shown.
+// The editor bundle loads only when a document is first shown, and with it the bars around it.
 const CodeEditor = lazy(() => import("../../editor/CodeEditor"));
+const EditorToolbar = lazyNamed(() => import("./EditorBars"), "EditorToolbar");
+const PathBar = lazyNamed(() => import("./EditorBars"), "PathBar");
+const StatsStrip = lazyNamed(() => import("./EditorBars"), "StatsStrip");
+const NoticeBar = lazyNamed(() => import("./NoticeBar"), "NoticeBar");
 
-function NoticeBar() {
-  const notice = useMessage(useWorkbench((s) => s.notice));
-  if (notice === "") return null;
+function InfoStrip() {
+  const text = useText();
+  const root = useWorkbench((s) => s.root);
   return (
-    <div className="notice-bar" role="status">
-      <CircleAlert size={15} className="notice-icon" aria-hidden />
-      <span className="notice-text">{notice}</span>
-      <button
-        type="button"
-        className="notice-close"
-        title="Закрыть"
-        aria-label="Закрыть"
-        onClick={() => actions.frame.setNotice(null)}
-      >
-        <X size={14} aria-hidden />
-      </button>
+    <div className="info-strip">
+      <span className="info-ready">
+        <span className="green-dot" aria-hidden />
+        {text("workbench.ready")}
+      </span>
+      <span className="info-right">
+        {root === null ? text("workbench.byteLimit") : baseName(root)}
+      </span>
     </div>
   );
 }
@@ -167,8 +167,10 @@ export function Workbench() {
         {sidebar && <Sidebar />}
         <main className="editor-area">
           <TabStrip />
-          {documentShown && <EditorToolbar />}
-          {homeHidden && <PathBar />}
+          <Slot>
+            {documentShown && <EditorToolbar />}
+            {homeHidden && <PathBar />}
+          </Slot>
           <div className="editor-body">
             <EditorHost />
           </div>
@@ -176,8 +178,10 @@ export function Workbench() {
             {terminalOpen && <TerminalPanel />}
             {problemsOpen && <ProblemsPanel />}
           </Slot>
-          <NoticeBar />
-          {statsVisible && <StatsStrip />}
+          <Slot>
+            <NoticeBar />
+          </Slot>
+          <Slot>{statsVisible && <StatsStrip />}</Slot>
           <InfoStrip />
         </main>
         <Slot>{aiOpen && <AssistantDrawer />}</Slot>

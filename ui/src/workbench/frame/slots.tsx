@@ -3,7 +3,7 @@ import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
 // Views that are not drawn at start load on first use, so the first paint carries only the
 // explorer, the tab strip, the home page and the status bar.
 
-function lazyNamed<P extends object>(
+export function lazyNamed<P extends object>(
   load: () => Promise<Record<string, unknown>>,
   name: string,
 ): ComponentType<P> {
