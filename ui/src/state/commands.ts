@@ -75,9 +75,6 @@ interface StoreAccess {
 const key = (name: Extract<Message, { key: string }>["key"]): Message => ({ key: name });
 const fixed = (text: string): Message => ({ text });
 
-/** Runs nothing yet: the area that owns the command fills it in. */
-const pending = () => {};
-
 export function createCommands(
   store: StoreAccess,
   actions: WorkbenchActions,

@@ -65,16 +65,6 @@ describe("frame switches", () => {
     frame.chooseLocale("uk");
     expect(store.getState()).toMatchObject({ locale: "uk", openMenu: null });
   });
-
-  it("the account button opens the settings on the account page", () => {
-    const { store, frame } = workbench({ openMenu: "file" });
-    frame.openSettings("account");
-    expect(store.getState()).toMatchObject({
-      settingsOpen: true,
-      settingsTab: "account",
-      openMenu: null,
-    });
-  });
 });
 
 describe("document statistics", () => {

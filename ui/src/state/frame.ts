@@ -65,7 +65,6 @@ type FrameSlice = Slice<
   FrameState & { [flag in PanelFlag]: boolean } & {
     locale: Locale;
     compactMode: boolean;
-    settingsTab: string;
   }
 >;
 
@@ -87,12 +86,6 @@ export function frameActions(store: FrameSlice, _services: WorkbenchServices) {
 
     togglePanel: (flag: PanelFlag) =>
       set((state) => ({ [flag]: !state[flag] }) as Partial<Record<PanelFlag, boolean>>),
-    openSettings: (settingsTab?: string) =>
-      set(
-        settingsTab === undefined
-          ? { settingsOpen: true, openMenu: null }
-          : { settingsOpen: true, settingsTab, openMenu: null },
-      ),
     toggleZen: () => set((state) => ({ zenMode: !state.zenMode })),
     toggleStats: () => set((state) => ({ statsVisible: !state.statsVisible })),
     toggleCompact: () => set((state) => ({ compactMode: !state.compactMode })),

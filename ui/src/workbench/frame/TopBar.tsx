@@ -60,7 +60,14 @@ export function TopBar() {
           <Command size={14} aria-hidden />
           <span className="top-button-label">{text("workbench.commandPalette")}</span>
         </button>
-        <button type="button" className="top-button" onClick={() => actions.frame.openSettings()}>
+        <button
+          type="button"
+          className="top-button"
+          onClick={() => {
+            actions.frame.closeMenu();
+            actions.settings.openSettings();
+          }}
+        >
           <Settings size={14} aria-hidden />
           <span className="top-button-label">{text("frame.settingsButton")}</span>
         </button>
@@ -70,7 +77,10 @@ export function TopBar() {
           type="button"
           className="top-button account-button"
           title="Аккаунт и синхронизация"
-          onClick={() => actions.frame.openSettings("account")}
+          onClick={() => {
+            actions.frame.closeMenu();
+            actions.settings.openSettings("account");
+          }}
         >
           <UserRound size={14} aria-hidden />
           <span className="top-button-label">Аккаунт</span>
@@ -95,7 +105,7 @@ export function TopBar() {
           className="top-icon-button"
           title={text("workbench.devTools")}
           aria-label={text("workbench.devTools")}
-          onClick={() => actions.frame.togglePanel("settingsOpen")}
+          onClick={actions.settings.toggleSettings}
         >
           <Settings size={16} aria-hidden />
         </button>

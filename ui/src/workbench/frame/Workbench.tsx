@@ -6,16 +6,15 @@ import type { TextKey } from "../../i18n/texts";
 import { baseName } from "../../state/explorer";
 import type { SidebarView } from "../../state/frame";
 import { activeDocument } from "../../state/tabs";
-import { ActivityBar } from "./ActivityBar";
 import { TopBar } from "./TopBar";
 import { HomePage } from "../home";
-import { ExplorerView } from "../explorer";
 import { StatusBar, useShortcutsAndDiagnostics } from "../statusbar";
 import { TabStrip } from "../tabs";
 import {
   AccountPanel,
   AssistantDrawer,
   DevToolsPanel,
+  ExplorerView,
   GitPanel,
   OutlineView,
   Palette,
@@ -37,6 +36,8 @@ const EditorToolbar = lazyNamed(() => import("./EditorBars"), "EditorToolbar");
 const PathBar = lazyNamed(() => import("./EditorBars"), "PathBar");
 const StatsStrip = lazyNamed(() => import("./EditorBars"), "StatsStrip");
 const NoticeBar = lazyNamed(() => import("./NoticeBar"), "NoticeBar");
+// The activity bar's icons follow the first chunk; its column is held in place meanwhile.
+const ActivityBar = lazyNamed(() => import("./ActivityBar"), "ActivityBar");
 
 function InfoStrip() {
   const text = useText();
@@ -163,7 +164,11 @@ export function Workbench() {
     <div className={classes.join(" ")} onClick={closeMenuOnClick}>
       <TopBar />
       <div className="workbench-body">
-        {!zen && <ActivityBar />}
+        {!zen && (
+          <Suspense fallback={<nav className="activity-bar" />}>
+            <ActivityBar />
+          </Suspense>
+        )}
         {sidebar && <Sidebar />}
         <main className="editor-area">
           <TabStrip />

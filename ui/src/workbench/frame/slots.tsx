@@ -1,7 +1,7 @@
 import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
 
-// Views that are not drawn at start load on first use, so the first paint carries only the
-// explorer, the tab strip, the home page and the status bar.
+// Views load on first use, so the first chunk carries only the frame itself, the tab strip, the
+// home page and the status bar; the explorer follows at once.
 
 export function lazyNamed<P extends object>(
   load: () => Promise<Record<string, unknown>>,
@@ -10,6 +10,7 @@ export function lazyNamed<P extends object>(
   return lazy(async () => ({ default: (await load())[name] as ComponentType<P> }));
 }
 
+export const ExplorerView = lazyNamed(() => import("../explorer"), "ExplorerView");
 export const SearchView = lazyNamed(() => import("../search"), "SearchView");
 export const OutlineView = lazyNamed(() => import("../explorer/outline"), "OutlineView");
 export const TerminalPanel = lazyNamed(() => import("../terminal"), "TerminalPanel");
