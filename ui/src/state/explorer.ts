@@ -1,8 +1,7 @@
 import { isHostUnavailable, openDialog } from "../services/backend";
-import type { TreeNode } from "../services/records";
+import type { SearchHit, TreeNode } from "../services/records";
 import { showError, type FrameState } from "./frame";
 import type { HomeState } from "./home";
-import type { SearchState } from "./search";
 import type { StoredFields } from "./storage";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
@@ -73,8 +72,7 @@ function keepExpanded(
 type ExplorerSlice = Slice<
   ExplorerState &
     Pick<FrameState, "notice" | "openMenu" | "sidebar" | "sidebarView"> &
-    Pick<HomeState, "homeVisible"> &
-    Pick<SearchState, "searchResults">
+    Pick<HomeState, "homeVisible"> & { searchResults: SearchHit[] }
 >;
 
 /** Opens a file in a tab; the tabs area's action. */
