@@ -256,6 +256,8 @@ function fakeEditor(overrides: Partial<EditorHandle>): EditorHandle & { edits: s
   const edits: string[][] = [];
   return {
     instance: null,
+    documentId: -1,
+    text: () => "",
     selectedText: () => "",
     replaceSelection: (text, source) => void edits.push([text, source]),
     runAction: () => false,

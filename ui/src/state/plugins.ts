@@ -1,4 +1,5 @@
 import type { ToolResult } from "../engines/transforms";
+import { currentText } from "../services/activeEditor";
 import { isHostUnavailable } from "../services/backend";
 import type { EditionInfo, InstalledPlugin, InstalledTemplate } from "../services/records";
 import type { Document } from "./documents";
@@ -78,7 +79,7 @@ export function pluginsActions(store: PluginsSlice, services: WorkbenchServices)
   const replaceValue = (id: number, value: string) =>
     set((state) => ({
       tabs: state.tabs.map((doc) =>
-        doc.id === id && doc.value !== value ? { ...doc, value } : doc,
+        doc.id === id && currentText(doc) !== value ? { ...doc, value, modified: undefined } : doc,
       ),
     }));
 
@@ -114,7 +115,7 @@ export function pluginsActions(store: PluginsSlice, services: WorkbenchServices)
       return;
     }
     // timestamp
-    replaceValue(doc.id, shortDateTime() + "\n" + doc.value);
+    replaceValue(doc.id, shortDateTime() + "\n" + currentText(doc));
   };
 
   const actions = {
@@ -185,7 +186,7 @@ export function pluginsActions(store: PluginsSlice, services: WorkbenchServices)
       const tools = await import("../engines/workbenchTools");
       if (tools.isPureWorkbenchToolId(id)) {
         const result = tools.runWorkbenchTool(id, {
-          text: doc.value,
+          text: currentText(doc),
           tabSize: state.tabSize,
           name: doc.name,
           caretLine: services.editor()?.cursorLine() ?? 1,
@@ -194,7 +195,7 @@ export function pluginsActions(store: PluginsSlice, services: WorkbenchServices)
         return;
       }
       const { transformText } = await import("../engines/transforms");
-      const result = await transformText(id, doc.value, state.tabSize, {
+      const result = await transformText(id, currentText(doc), state.tabSize, {
         clipboard: services.clipboard,
         xmlCheck: services.xmlCheck,
       });
@@ -209,7 +210,7 @@ export function pluginsActions(store: PluginsSlice, services: WorkbenchServices)
         return;
       }
       if (!services.insertText(plugin.insert_text, INSERT_SOURCE)) {
-        replaceValue(doc.id, doc.value + plugin.insert_text);
+        replaceValue(doc.id, currentText(doc) + plugin.insert_text);
       }
       notify("Плагин " + plugin.name + " применён");
     },
