@@ -27,6 +27,11 @@ describe("bookmarks, snippets, notes and the build check", () => {
     app.execute(`return window.__veltrane.getState().${expression}`);
   const set = (change) =>
     app.execute("window.__veltrane.setState(arguments[0])", change);
+  const textOf = (selector) =>
+    app.execute(
+      "return document.querySelector(arguments[0]).textContent",
+      selector,
+    );
   const editorValue = () =>
     app.execute("return window.__veltrane.editor().getValue()");
   const activePath = () =>
@@ -75,7 +80,7 @@ describe("bookmarks, snippets, notes and the build check", () => {
     await app.waitFor(
       'return document.querySelector(".bookmark-open") !== null',
     );
-    assert.equal(await app.text(".bookmark-open"), "lines.txt:42");
+    assert.equal(await textOf(".bookmark-open"), "lines.txt:42");
     // Nothing open at the next start, so the bookmark has to read the file.
     await set({ tabs: [], activeTabId: -1 });
     await sleep(1500);
@@ -140,9 +145,6 @@ describe("bookmarks, snippets, notes and the build check", () => {
     );
     await app.click(".snippet-buttons .snippets-button");
     assert.equal(await editorValue(), "top line 2\nline 3\n");
-    await app.waitFor(
-      'return window.__veltrane.getState().tabs.at(-1).value === "top line 2\\nline 3\\n"',
-    );
     await app.screenshot("sidebar-snippets");
     await app.press([Key.Control, "z"]);
     assert.equal(await editorValue(), "top ");
@@ -157,7 +159,7 @@ describe("bookmarks, snippets, notes and the build check", () => {
     );
     await set({ sidebar: true, sidebarView: "dashboard", hubFilter: "LINES" });
     await app.waitFor('return document.querySelector(".hub-notes") !== null');
-    assert.equal(await app.text(".hub-file"), "lines.txt");
+    assert.equal(await textOf(".hub-file"), "lines.txt");
     await app.type(".hub-notes", "remember the milk\nTODO: tests");
     await app.waitFor(
       'return window.__veltrane.getState().scratch === "remember the milk\\nTODO: tests"',

@@ -140,6 +140,21 @@ describe("bookmarks", () => {
   });
 });
 
+describe("a bookmark of a file that is not open", () => {
+  it("waits for the first editor to appear before revealing its line", async () => {
+    const { store, actions, timers, revealed } = workbench({ tabs: [], activeTabId: -1 });
+    const openPath = (path: string) =>
+      store.setState({ tabs: [doc(7, path, "a.ts")], activeTabId: 7, homeVisible: false });
+    actions.openBookmark({ file: "/p/a.ts", line: 30, name: "a.ts" }, openPath);
+    await Promise.resolve();
+    timers.advance(500);
+    expect(revealed).toEqual([]);
+    fakeEditor("");
+    timers.advance(100);
+    expect(revealed).toEqual([30]);
+  });
+});
+
 describe("snippets", () => {
   const active = (value: string, name = "main.py") => ({
     tabs: [doc(1, `/p/${name}`, name, value)],

@@ -19,6 +19,8 @@ export const SNIPPET_PREVIEW_LENGTH = 220;
 export const DASHBOARD_FILES_MAX = 40;
 /** Delay between activating a bookmarked document and revealing its line. */
 export const BOOKMARK_REVEAL_DELAY_MS = 100;
+/** How often a bookmark waits that long for the first editor to appear. */
+const EDITOR_WAIT_TRIES = 100;
 /** The source label of a snippet's insertion on the editor's undo stack. */
 export const SNIPPET_EDIT_SOURCE = "veltrane-snippet";
 
@@ -170,6 +172,16 @@ export function snippetsActions(store: SnippetsSlice, services: WorkbenchService
   const get = store.getState;
   const set = store.setState;
 
+  /** Reveals the line once an editor is shown, while the bookmarked file stays the active one. */
+  const revealWhenShown = (bookmark: Bookmark, triesLeft: number) => {
+    services.timers.setTimeout(() => {
+      const doc = activeDocument(get());
+      if (doc === undefined || bookmarkFile(doc) !== bookmark.file) return;
+      if (activeEditor.current !== null) services.revealLine(bookmark.line);
+      else if (triesLeft > 1) revealWhenShown(bookmark, triesLeft - 1);
+    }, BOOKMARK_REVEAL_DELAY_MS);
+  };
+
   return {
     toggleBookmark: () => {
       const state = get();
@@ -190,7 +202,10 @@ export function snippetsActions(store: SnippetsSlice, services: WorkbenchService
     openBookmark: (bookmark: Bookmark, openPath: OpenPath) => {
       const open = get().tabs.find((doc) => bookmarkFile(doc) === bookmark.file);
       if (open === undefined) {
-        void openPath(bookmark.file, bookmark.line);
+        void Promise.resolve(openPath(bookmark.file, bookmark.line)).then(() => {
+          // The first editor of a session loads its code first; reveal the line once it is shown.
+          if (activeEditor.current === null) revealWhenShown(bookmark, EDITOR_WAIT_TRIES);
+        });
         return;
       }
       set({ activeTabId: open.id, homeVisible: false });
