@@ -160,7 +160,7 @@ describe("bookmarks, snippets, notes and the build check", () => {
     await set({ sidebar: true, sidebarView: "dashboard", hubFilter: "LINES" });
     await app.waitFor('return document.querySelector(".hub-notes") !== null');
     assert.equal(await textOf(".hub-file"), "lines.txt");
-    await app.type(".hub-notes", "remember the milk\nTODO: tests");
+    await app.type(".hub-notes", `remember the milk${Key.Enter}TODO: tests`);
     await app.waitFor(
       'return window.__veltrane.getState().scratch === "remember the milk\\nTODO: tests"',
     );
