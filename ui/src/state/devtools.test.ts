@@ -12,7 +12,10 @@ import {
 function workbench(backend: Backend, state: Partial<WorkbenchState> = {}) {
   const store = createWorkbenchStore({ ...createInitialState(memoryStore(), "banner"), ...state });
   const { services } = testServices(store, backend);
-  return { store, actions: workbenchActions(store, services).devtools };
+  const all = workbenchActions(store, services);
+  const runBuildCheck = (command: string) =>
+    all.devtools.runBuildCheck(command, all.terminal.runCommand);
+  return { store, actions: { runBuildCheck } };
 }
 
 describe("build check", () => {

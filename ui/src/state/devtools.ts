@@ -25,30 +25,21 @@ type DevtoolsSlice = Slice<DevtoolsState & TerminalState & Pick<ExplorerState, "
 export function devtoolsActions(store: DevtoolsSlice, services: WorkbenchServices) {
   const get = store.getState;
   const set = store.setState;
-  const append = (text: string) =>
-    set((state) => ({ terminalOutput: state.terminalOutput + text }));
 
   return {
     setDevToolsOpen: (devToolsOpen: boolean) => set({ devToolsOpen }),
     toggleDevTools: () => set((state) => ({ devToolsOpen: !state.devToolsOpen })),
 
     /**
-     * Runs the build command in the open folder through the terminal: its transcript gets the
-     * command line, the output and the exit code; its running flag is held meanwhile.
+     * Runs the build command in the open folder through the terminal's `run` (its transcript and
+     * running flag), with the terminal shown. Nothing happens without a folder, while a command
+     * runs, or outside the program's window.
      */
-    runBuildCheck: async (command: string) => {
+    runBuildCheck: async (command: string, run: (command: string) => Promise<void>) => {
       const { root, commandRunning } = get();
       if (root === null || commandRunning || services.backend.inHost === false) return;
-      set({ terminalOpen: true, commandRunning: true });
-      append(`\n${root}> ${command}\n`);
-      try {
-        const output = await services.backend.invoke("run_project_command", { root, command });
-        append(`${output.stdout}${output.stderr}\n[exit ${output.code ?? "?"}]\n`);
-      } catch (failure) {
-        append(`${failure instanceof Error ? failure.message : String(failure)}\n`);
-      } finally {
-        set({ commandRunning: false });
-      }
+      set({ terminalOpen: true });
+      await run(command);
     },
   };
 }

@@ -32,7 +32,12 @@ export function DevToolsPanel() {
         type="button"
         className="devtools-check"
         disabled={!own || running}
-        onClick={() => void actions.devtools.runBuildCheck(platformTexts.buildCommand)}
+        onClick={() =>
+          void actions.devtools.runBuildCheck(
+            platformTexts.buildCommand,
+            actions.terminal.runCommand,
+          )
+        }
       >
         <CircleCheck size={15} aria-hidden />
         {text("workbench.checkProject")}
