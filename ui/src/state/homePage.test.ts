@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { memoryStore } from "../services/storage";
-import { createCommands } from "./commands";
 import { homeRecentFolders } from "./home";
 import { homePageActions, type HomePageActions } from "./homePage";
 import { tableBackend, testServices } from "./testSupport";
@@ -8,11 +7,11 @@ import { createInitialState, createWorkbenchStore, workbenchActions } from "./wo
 
 function homePage() {
   const store = createWorkbenchStore(createInitialState(memoryStore()));
-  const backend = tableBackend({}, { open: null });
+  const backend = tableBackend({ list_project: () => [] }, { open: null });
   const { services } = testServices(store, backend);
   const actions = workbenchActions(store, services);
-  const page = homePageActions(store, actions, createCommands(store, actions));
-  return { store, page };
+  const page = homePageActions(store, actions);
+  return { store, page, backend };
 }
 
 describe("home page actions", () => {
@@ -43,10 +42,21 @@ describe("home page actions", () => {
     expect(store.getState()).toMatchObject({ settingsOpen: true, settingsTab: "editor" });
   });
 
-  it("a recent folder row hides the home tab", () => {
+  it("a recent folder row hides the home tab and opens that folder", async () => {
     const { store, page } = homePage();
     page.openRecent("/tmp/project");
     expect(store.getState().homeVisible).toBe(false);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(store.getState().root).toBe("/tmp/project");
+  });
+
+  it.each(["openProject", "openFolder"] as const)("%s asks for a folder", async (name) => {
+    const { page, backend } = homePage();
+    page[name]();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(backend.calls.map(([cmd, args]) => [cmd, args.directory])).toEqual([
+      ["shell:open_dialog", true],
+    ]);
   });
 });
 

@@ -1,45 +1,15 @@
-import type { CommandId, UserCommand } from "./commands";
-import type { SidebarView } from "./frame";
 import type { WorkbenchActions, WorkbenchState } from "./workbench";
 
 // What the home page's buttons do. Most of them lead into other areas, so they are wired here
-// from those areas' actions and the registry of user actions.
+// from those areas' actions.
 
 interface StoreAccess {
-  getState(): WorkbenchState;
   setState(change: Partial<WorkbenchState>): void;
 }
 
-/** Folder operations of the explorer, reached when the explorer provides them. */
-interface FolderOperations {
-  openFolderDialog(): unknown;
-  openRecentFolder(path: string): unknown;
-}
-
-/** The sidebar switch of the frame, reached when the frame provides it. */
-interface ViewSwitch {
-  showView(view: SidebarView): void;
-}
-
-export function homePageActions(
-  store: StoreAccess,
-  actions: WorkbenchActions,
-  commands: Record<CommandId, UserCommand>,
-) {
-  const explorer = actions.explorer as Partial<FolderOperations>;
-  const frame = actions.frame as Partial<ViewSwitch>;
-
-  const showView = (view: SidebarView) => {
-    if (frame.showView !== undefined) frame.showView(view);
-    else store.setState({ sidebar: true, sidebarView: view });
-  };
-
-  const openFolderDialog = () => {
-    if (explorer.openFolderDialog !== undefined) void explorer.openFolderDialog();
-    else commands.openFolder.run();
-  };
-
+export function homePageActions(store: StoreAccess, actions: WorkbenchActions) {
   const openAssistant = () => store.setState({ aiOpen: true });
+  const openFolderDialog = () => void actions.explorer.openFolderDialog();
 
   return {
     newFile: () => {
@@ -55,11 +25,11 @@ export function homePageActions(
       actions.home.hideHome();
       openFolderDialog();
     },
-    showGit: () => showView("git"),
-    showPlugins: () => showView("plugins"),
+    showGit: () => actions.frame.showView("git"),
+    showPlugins: () => actions.frame.showView("plugins"),
     openRecent: (path: string) => {
       actions.home.hideHome();
-      if (explorer.openRecentFolder !== undefined) void explorer.openRecentFolder(path);
+      void actions.explorer.openRecentFolder(path);
     },
     openAppearance: () => store.setState({ settingsOpen: true }),
     openTerminal: () => {

@@ -14,13 +14,12 @@ import {
   Sparkles,
   SquareTerminal,
 } from "lucide-react";
-import { commands } from "../../app/commands";
 import { actions, store, useText, useWorkbench } from "../../app/store";
 import { homeRecentFolders } from "../../state/home";
 import { homePageActions } from "../../state/homePage";
 import type { TextKey } from "../../i18n/texts";
 
-const home = homePageActions(store, actions, commands);
+const home = homePageActions(store, actions);
 
 /** The tilted code window beside the hero; decoration only. */
 function CodeWindow() {
