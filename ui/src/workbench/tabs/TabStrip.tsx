@@ -1,5 +1,5 @@
 import "./tabs.css";
-import { FileText, Home, Plus, X } from "lucide-react";
+import { FileText, Home, PanelLeftClose, PanelLeftOpen, Plus, X } from "lucide-react";
 import { actions, useText, useWorkbench } from "../../app/store";
 import { isModified } from "../../state/documents";
 
@@ -8,6 +8,7 @@ export function TabStrip() {
   const tabs = useWorkbench((s) => s.tabs);
   const activeTabId = useWorkbench((s) => s.activeTabId);
   const homeVisible = useWorkbench((s) => s.homeVisible);
+  const sidebar = useWorkbench((s) => s.sidebar);
   const text = useText();
   return (
     <div className="tab-strip" role="tablist">
@@ -20,6 +21,20 @@ export function TabStrip() {
       >
         <Home size={14} aria-hidden />
         <span className="tab-name">{text("home.tab")}</span>
+      </button>
+      <button
+        type="button"
+        className="tab-sidebar"
+        title={text("workbench.explorer")}
+        aria-label={text("workbench.explorer")}
+        aria-pressed={sidebar}
+        onClick={actions.frame.toggleSidebar}
+      >
+        {sidebar ? (
+          <PanelLeftClose size={15} aria-hidden />
+        ) : (
+          <PanelLeftOpen size={15} aria-hidden />
+        )}
       </button>
       {tabs.map((doc) => {
         const active = !homeVisible && doc.id === activeTabId;
