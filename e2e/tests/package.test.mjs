@@ -72,11 +72,24 @@ describe("the installed package", { skip: missingPackage }, () => {
     });
   });
 
-  test(
-    "opens the folder and the file, and shows the error for the missing path",
-    { skip: "the explorer and the tabs do not ask for startup_paths yet" },
-    () => {},
-  );
+  test("opens the folder and the file, and shows the error for the missing path", async () => {
+    const real = fs.realpathSync(project);
+    await app.waitFor(`return window.__veltrane.getState().root === ${JSON.stringify(real)}`, {
+      what: "the folder from the command line",
+    });
+    const file = path.join(real, "notes.md");
+    await app.waitFor(
+      `const s = window.__veltrane.getState();
+       return !s.homeVisible && s.tabs.find((d) => d.id === s.activeTabId)?.path === ${JSON.stringify(file)}`,
+      { what: "the file from the command line in the active tab" },
+    );
+    assert.deepEqual(await app.execute("return window.__veltrane.getState().recentFolders"), [real]);
+    await app.waitFor("return document.querySelector('.notice-text')");
+    assert.equal(
+      await app.text(".notice-text"),
+      "Cannot open file: No such file or directory (os error 2)",
+    );
+  });
 
   test(
     "shows the shipped plugins and templates in the plugins view",
