@@ -25,12 +25,16 @@ function makeProject() {
       "",
     ].join("\n"),
   );
-  fs.writeFileSync(path.join(project, "src/lib/index.ts"), "export const x = 1;\n");
+  fs.writeFileSync(
+    path.join(project, "src/lib/index.ts"),
+    "export const x = 1;\n",
+  );
   fs.writeFileSync(path.join(project, "README.md"), "# demo\n");
   return project;
 }
 
-const state = (app, field) => app.execute(`return window.__veltrane.getState()[arguments[0]]`, field);
+const state = (app, field) =>
+  app.execute(`return window.__veltrane.getState()[arguments[0]]`, field);
 
 /** Clicks without waiting, for a click that opens a script dialog. */
 const clickLater = (app, selector) =>
@@ -57,6 +61,23 @@ async function answerPrompt(app, text) {
   return question;
 }
 
+/** An element's text once it is there. */
+async function textOf(app, selector) {
+  await app.waitFor(
+    "return document.querySelector(arguments[0]) !== null".replace(
+      "arguments[0]",
+      JSON.stringify(selector),
+    ),
+    {
+      what: selector,
+    },
+  );
+  return app.execute(
+    "return document.querySelector(arguments[0]).textContent",
+    selector,
+  );
+}
+
 const row = (file) => `.tree-row[data-path="${file}"]`;
 const exists = (app, selector) =>
   app.execute("return document.querySelector(arguments[0]) !== null", selector);
@@ -77,39 +98,65 @@ describe("the workbench frame", () => {
     const replies = path.join(app.dataDir, "automation-dialog-replies.json");
     fs.writeFileSync(replies, JSON.stringify([project]));
     await app.click(".open-folder-button");
-    await app.waitFor(`return document.querySelector('${row(path.join(project, "src"))}')`, {
-      what: "the tree of the opened folder",
-    });
+    await app.waitFor(
+      `return document.querySelector('${row(path.join(project, "src"))}')`,
+      {
+        what: "the tree of the opened folder",
+      },
+    );
     assert.equal(await state(app, "root"), project);
     assert.deepEqual(await state(app, "recentFolders"), [project]);
-    assert.equal(await app.text(".sidebar-footer"), path.basename(project));
+    assert.equal(await textOf(app, ".sidebar-footer"), path.basename(project));
 
     await app.click(row(path.join(project, "src")));
-    await app.waitFor(`return document.querySelector('${row(path.join(project, "src/app.ts"))}')`);
+    await app.waitFor(
+      `return document.querySelector('${row(path.join(project, "src/app.ts"))}')`,
+    );
     // The keyboard expands a row too.
-    await app.execute("document.querySelector(arguments[0]).focus()", row(path.join(project, "src/lib")));
+    await app.execute(
+      "document.querySelector(arguments[0]).focus()",
+      row(path.join(project, "src/lib")),
+    );
     await app.press([Key.Enter]);
-    await app.waitFor(`return document.querySelector('${row(path.join(project, "src/lib/index.ts"))}')`);
+    await app.waitFor(
+      `return document.querySelector('${row(path.join(project, "src/lib/index.ts"))}')`,
+    );
 
     fs.writeFileSync(path.join(project, "src/added.ts"), "");
-    await app.click('.explorer-actions .icon-button[aria-label="Обновить дерево"]');
-    await app.waitFor(`return document.querySelector('${row(path.join(project, "src/added.ts"))}')`, {
-      what: "the refreshed tree with the expanded row",
-    });
-    assert.equal(await exists(app, row(path.join(project, "src/lib/index.ts"))), true);
+    await app.click(
+      '.explorer-actions .icon-button[aria-label="Обновить дерево"]',
+    );
+    await app.waitFor(
+      `return document.querySelector('${row(path.join(project, "src/added.ts"))}')`,
+      {
+        what: "the refreshed tree with the expanded row",
+      },
+    );
+    assert.equal(
+      await exists(app, row(path.join(project, "src/lib/index.ts"))),
+      true,
+    );
     await app.screenshot("frame-explorer-1320");
 
     // Opening the same folder again collapses every row.
     fs.writeFileSync(replies, JSON.stringify([project]));
     await app.click(".open-folder-button");
-    await app.waitFor(`return !document.querySelector('${row(path.join(project, "src/app.ts"))}')`);
+    await app.waitFor(
+      `return !document.querySelector('${row(path.join(project, "src/app.ts"))}')`,
+    );
     assert.equal(await state(app, "treeGeneration"), 2);
     await app.click(row(path.join(project, "src")));
   });
 
   test("creates a file (it opens) and a folder through the prompt box", async () => {
-    await clickLater(app, '.explorer-actions .icon-button[aria-label="Создать файл"]');
-    assert.equal(await answerPrompt(app, "main.py"), "Имя нового файла (например, main.py)");
+    await clickLater(
+      app,
+      '.explorer-actions .icon-button[aria-label="Создать файл"]',
+    );
+    assert.equal(
+      await answerPrompt(app, "main.py"),
+      "Имя нового файла (например, main.py)",
+    );
     const created = path.join(project, "main.py");
     await app.waitFor(
       `const s = window.__veltrane.getState();
@@ -120,15 +167,22 @@ describe("the workbench frame", () => {
       { what: "the new file in the active tab" },
     );
     assert.equal(fs.existsSync(created), true);
-    assert.equal(await app.text(".notice-text"), "Файл создан");
+    assert.equal(await textOf(app, ".notice-text"), "Файл создан");
     assert.equal(await exists(app, row(created)), true);
 
-    await clickLater(app, '.explorer-actions .icon-button[aria-label="Создать папку"]');
+    await clickLater(
+      app,
+      '.explorer-actions .icon-button[aria-label="Создать папку"]',
+    );
     assert.equal(await answerPrompt(app, "pkg"), "Имя новой папки");
-    await app.waitFor(`return document.querySelector('${row(path.join(project, "pkg"))}')`);
+    await app.waitFor(
+      `return document.querySelector('${row(path.join(project, "pkg"))}')`,
+    );
     assert.equal(fs.statSync(path.join(project, "pkg")).isDirectory(), true);
-    assert.equal(await app.text(".notice-text"), "Папка создана");
-    const open = await app.execute("return window.__veltrane.getState().tabs.map((d) => d.path)");
+    assert.equal(await textOf(app, ".notice-text"), "Папка создана");
+    const open = await app.execute(
+      "return window.__veltrane.getState().tabs.map((d) => d.path)",
+    );
     assert.equal(open.includes(path.join(project, "pkg")), false);
   });
 
@@ -140,29 +194,45 @@ describe("the workbench frame", () => {
        return s.tabs.find((d) => d.id === s.activeTabId)?.path === ${JSON.stringify(file)} && !s.homeVisible`,
     );
     await app.waitForEditorReady();
-    assert.match(await app.text(".path-bar"), /app\.ts/);
+    assert.match(await textOf(app, ".path-bar"), /app\.ts/);
     await app.screenshot("frame-file-1320");
 
     await app.click('.activity-button[aria-label="Структура кода"]');
-    assert.equal(await app.text(".sidebar-title"), "СТРУКТУРА КОДА");
-    await app.waitFor("return document.querySelectorAll('.outline-row').length === 2", {
-      what: "two outline rows",
-    });
+    assert.equal(await textOf(app, ".sidebar-title"), "СТРУКТУРА КОДА");
+    await app.waitFor(
+      "return document.querySelectorAll('.outline-row').length === 2",
+      {
+        what: "two outline rows",
+      },
+    );
     await app.click('.outline-row[data-line="67"]');
     await app.waitFor(
       "const e = window.__veltrane.editor(); return e && e.getPosition().lineNumber === 67 && e.hasTextFocus()",
       { what: "the cursor on line 67" },
     );
-    assert.equal(await app.execute("return window.__veltrane.editor().getPosition().column"), 1);
+    assert.equal(
+      await app.execute(
+        "return window.__veltrane.editor().getPosition().column",
+      ),
+      1,
+    );
     await app.click('.activity-button[aria-label="Файлы"]');
   });
 
   test("zen mode hides the bars around the editor and comes back", async () => {
     await app.click('.tool-button[title="Zen Mode"]');
     await app.waitFor("return document.querySelector('.shell.zen-mode')");
-    for (const selector of [".activity-bar", ".sidebar", ".top-menus", ".top-right"]) {
+    for (const selector of [
+      ".activity-bar",
+      ".sidebar",
+      ".top-menus",
+      ".top-right",
+    ]) {
       assert.equal(
-        await app.execute("const e = document.querySelector(arguments[0]); return e === null || e.offsetParent === null", selector),
+        await app.execute(
+          "const e = document.querySelector(arguments[0]); return e === null || e.offsetParent === null",
+          selector,
+        ),
         true,
         `${selector} is shown in zen mode`,
       );
@@ -171,11 +241,16 @@ describe("the workbench frame", () => {
     assert.equal(await exists(app, ".path-bar"), true);
     await app.screenshot("frame-zen-1320");
     await app.click('.tool-button[title="Zen Mode"]');
-    await app.waitFor("return document.querySelector('.activity-bar') && document.querySelector('.sidebar')");
+    await app.waitFor(
+      "return document.querySelector('.activity-bar') && document.querySelector('.sidebar')",
+    );
   });
 
   test("compact mode makes the top bar 44 px high", async () => {
-    const height = () => app.execute("return document.querySelector('.top-bar').getBoundingClientRect().height");
+    const height = () =>
+      app.execute(
+        "return document.querySelector('.top-bar').getBoundingClientRect().height",
+      );
     assert.equal(await height(), 54);
     await app.execute("window.__veltrane.setState({ compactMode: true })");
     await app.waitFor("return document.querySelector('.shell.compact-ui')");
@@ -188,17 +263,26 @@ describe("the workbench frame", () => {
     await app.setWindowRect({ width: 860, height: 820 });
     await app.waitFor("return window.innerWidth <= 900");
     assert.equal(
-      await app.execute("return document.querySelector('.sidebar').getBoundingClientRect().width"),
+      await app.execute(
+        "return document.querySelector('.sidebar').getBoundingClientRect().width",
+      ),
       196,
     );
-    assert.equal(await app.execute("return document.querySelector('.info-right').offsetParent"), null);
+    assert.equal(
+      await app.execute(
+        "return document.querySelector('.info-right').offsetParent",
+      ),
+      null,
+    );
     await app.screenshot("frame-file-860");
     await app.click('.tool-button[title="Zen Mode"]');
     await app.screenshot("frame-zen-860");
     await app.click('.tool-button[title="Zen Mode"]');
     await app.execute("window.__veltrane.setState({ compactMode: true })");
     await app.screenshot("frame-compact-860");
-    await app.execute("window.__veltrane.setState({ compactMode: false, homeVisible: true })");
+    await app.execute(
+      "window.__veltrane.setState({ compactMode: false, homeVisible: true })",
+    );
     await app.screenshot("frame-explorer-860");
     await app.setWindowRect({ width: 1320, height: 820 });
   });
@@ -208,10 +292,10 @@ describe("the workbench frame", () => {
     await app.waitFor("return document.querySelector('.menu-popup')");
     await app.click('.menu-item[aria-checked="false"]:last-child');
     await app.waitFor("return window.__veltrane.getState().locale === 'en'");
-    assert.equal(await app.text(".sidebar-title"), "EXPLORER");
-    assert.equal(await app.text(".language-switch"), "EN");
+    assert.equal(await textOf(app, ".sidebar-title"), "EXPLORER");
+    assert.equal(await textOf(app, ".language-switch"), "EN");
     assert.equal(await exists(app, ".menu-popup"), false);
-    assert.match(await app.text(".open-folder-button"), /Open Folder/);
+    assert.match(await textOf(app, ".open-folder-button"), /Open Folder/);
     // A click elsewhere closes an open menu.
     await app.click(".top-bar .top-button");
     await app.waitFor("return document.querySelector('.menu-popup')");
@@ -226,7 +310,11 @@ describe("paths on the command line", () => {
   before(async () => {
     project = makeProject();
     app = await launchApp({
-      args: [project, path.join(project, "README.md"), path.join(project, "missing.txt")],
+      args: [
+        project,
+        path.join(project, "README.md"),
+        path.join(project, "missing.txt"),
+      ],
     });
   });
   after(async () => {
@@ -234,9 +322,12 @@ describe("paths on the command line", () => {
   });
 
   test("open the folder and the file, and show the error for the missing path", async () => {
-    await app.waitFor(`return window.__veltrane.getState().root === ${JSON.stringify(project)}`, {
-      what: "the folder from the command line",
-    });
+    await app.waitFor(
+      `return window.__veltrane.getState().root === ${JSON.stringify(project)}`,
+      {
+        what: "the folder from the command line",
+      },
+    );
     await app.waitFor(
       `const s = window.__veltrane.getState();
        return s.tabs.find((d) => d.id === s.activeTabId)?.path === ${JSON.stringify(path.join(project, "README.md"))}`,
@@ -245,7 +336,7 @@ describe("paths on the command line", () => {
     assert.equal(await state(app, "homeVisible"), false);
     assert.deepEqual(await state(app, "recentFolders"), [project]);
     assert.equal(
-      await app.text(".notice-text"),
+      await textOf(app, ".notice-text"),
       "Cannot open file: No such file or directory (os error 2)",
     );
   });

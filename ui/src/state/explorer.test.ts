@@ -214,8 +214,8 @@ describe("creating entries", () => {
     );
     expect(backend.calls[0][1]).toEqual({ root: "/p", name, directory: folder });
     expect(store.getState().tree.map((node) => node.path)).toEqual([`/p/${name}`]);
+    expect(notice()).toBe(said);
     if (folder) {
-      expect(notice()).toBe(said);
       expect(store.getState().tabs.some((doc) => doc.path === `/p/${name}`)).toBe(false);
     } else {
       const active = store.getState().tabs.find((doc) => doc.id === store.getState().activeTabId);

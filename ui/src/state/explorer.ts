@@ -184,8 +184,12 @@ export function explorerActions(
         return;
       }
       await loadTree(root);
-      set({ notice: { text: directory ? "Папка создана" : "Файл создан" } });
-      if (!directory) await openPath(created);
+      const said = { notice: { text: directory ? "Папка создана" : "Файл создан" } };
+      set(said);
+      if (directory) return;
+      await openPath(created);
+      // Opening the file clears the notice bar; the confirmation stays unless opening failed.
+      if (get().notice === null) set(said);
     },
 
     /** Reveals a line of the shown editor in its centre, the cursor at its start. */
