@@ -91,9 +91,17 @@ describe("the installed package", { skip: missingPackage }, () => {
     );
   });
 
-  test(
-    "shows the shipped plugins and templates in the plugins view",
-    { skip: "the plugins view is not built yet" },
-    () => {},
-  );
+  test("shows the shipped plugins and templates in the plugins view", async () => {
+    const shipped = fs.readdirSync(path.join(repoRoot, "resources/plugins")).length;
+    await app.execute('window.__veltrane.setState({ sidebar: true, sidebarView: "plugins" })');
+    await app.waitFor(
+      `return document.querySelectorAll(".installed-plugin").length === ${shipped}`,
+      { what: `${shipped} installed plugin cards` },
+    );
+    assert.equal(await app.text(".plugins-disk-title"), "Установленные плагины из папки plugins");
+    const templates = await app.execute(
+      'return [...document.querySelectorAll(".plugins-template")].map((b) => b.textContent)',
+    );
+    assert.ok(templates.includes("python / main.py"), JSON.stringify(templates));
+  });
 });
