@@ -158,7 +158,7 @@ describe("the plugins view of an installed copy", () => {
     );
     assert.match(
       await app.text(".installed-plugin"),
-      /Guard Comment\s+A comment line · python/,
+      /Guard Comment\s*A comment line · python/,
     );
     assert.equal(await app.text(".plugins-template"), "python / main.py");
     await app.screenshot("plugins-installed-1320");
