@@ -75,17 +75,32 @@ describe("the settings dialog", () => {
       await app.execute('return [...document.querySelectorAll(".settings-page-item")].map((b) => b.dataset.pageId)'),
       ["effects"],
     );
-    assert.equal(await app.text(".settings-page-title"), "Motion & Effects");
-    await app.type(".settings-search input", "zzz");
-    assert.equal(await app.text(".settings-nothing"), "Ничего не найдено");
-    assert.equal(await app.execute('return document.querySelector(".settings-page-title")'), null);
-    await app.execute('window.__veltrane.setState({ settingsOpen: false, locale: "ru" })');
+    try {
+      assert.equal(
+        await app.execute('return document.querySelector(".settings-page-title").textContent'),
+        "Motion & Effects",
+      );
+      await app.type(".settings-search input", "zzz");
+      assert.equal(
+        await app.execute('return document.querySelector(".settings-nothing").textContent'),
+        "Ничего не найдено",
+      );
+      assert.equal(await app.execute('return document.querySelector(".settings-page-title")'), null);
+    } finally {
+      await app.execute('window.__veltrane.setState({ settingsOpen: false, locale: "ru" })');
+    }
   });
 
   test("frost chosen in the dialog turns the open editor and the workbench light at once", async () => {
     await app.execute("window.__editorBefore = window.__veltrane.editor()");
     assert.equal(await app.execute(editorBackground), "rgb(14, 23, 41)");
     await app.execute('window.__veltrane.setState({ settingsOpen: true, settingsTab: "appearance" })');
+    await app.waitFor(
+      `const card = document.querySelector('.theme-card[data-theme-id="frost"]');
+       card?.scrollIntoView({ block: "center" });
+       return card !== null && getComputedStyle(card.closest(".settings-dialog")).opacity === "1";`,
+      { what: "the frost card in view" },
+    );
     await app.click('.theme-card[data-theme-id="frost"]');
     assert.equal(await app.execute("return window.__veltrane.getState().theme"), "frost");
     await app.waitFor(`return (() => { ${editorBackground} })() === "rgb(237, 243, 250)"`, {
