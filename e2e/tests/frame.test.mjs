@@ -89,6 +89,11 @@ describe("the workbench frame", () => {
     project = makeProject();
     app = await launchApp();
     await app.setWindowRect({ width: 1320, height: 820 });
+    // The explorer and the activity bar load right after the first chunk.
+    await app.waitFor(
+      "return document.querySelector('.open-folder-button') && document.querySelector('.activity-button')",
+      { what: "the explorer and the activity bar" },
+    );
   });
   after(async () => {
     await app?.close();
