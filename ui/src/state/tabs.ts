@@ -58,7 +58,15 @@ export function syncLiveText(store: Slice<TabsState>): void {
 }
 
 /** The operations on documents; each reads the current state when it acts. */
-export function tabsActions(store: TabsSlice, services: WorkbenchServices) {
+/**
+ * @param afterSave runs after every successful save, so that other areas can follow it (the
+ *   explorer re-reads the open folder's tree).
+ */
+export function tabsActions(
+  store: TabsSlice,
+  services: WorkbenchServices,
+  afterSave: () => void = () => {},
+) {
   const get = store.getState;
   const set = store.setState;
   const { backend } = services;
@@ -195,6 +203,7 @@ export function tabsActions(store: TabsSlice, services: WorkbenchServices) {
         ),
         notice: null,
       }));
+      afterSave();
       return true;
     },
 

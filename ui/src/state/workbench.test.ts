@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { memoryStore } from "../services/storage";
 import type { Backend } from "../services/backend";
 import { messageText } from "../i18n/texts";
-import { browserBackend, manualTimers, testServices } from "./testSupport";
+import { browserBackend, manualTimers, tableBackend, testServices } from "./testSupport";
 import {
   createInitialState,
   createWorkbenchStore,
@@ -61,5 +61,32 @@ describe("preferences and notices", () => {
     expect(notice()).toBe("Git не найден: x");
     actions.showError("plain text");
     expect(notice()).toBe("plain text");
+  });
+});
+
+describe("a save and the explorer", () => {
+  const tree = [{ name: "a.txt", path: "/w/a.txt", isDir: false, children: [] }];
+  it.each([
+    ["with a folder open the tree is read again", "/w", [["list_project", { root: "/w" }]]],
+    ["without a folder nothing is listed", null, []],
+  ] as const)("%s", async (_name, root, listed) => {
+    const backend = tableBackend({ write_text_file: () => null, list_project: () => tree });
+    const { store, actions } = workbench(backend, {
+      root,
+      tabs: [
+        {
+          id: 1,
+          name: "a.txt",
+          path: "/w/a.txt",
+          value: "new",
+          savedValue: "",
+        },
+      ],
+      activeTabId: 1,
+    });
+    expect(await actions.saveDocument(1, false)).toBe(true);
+    await Promise.resolve();
+    expect(backend.calls.filter(([cmd]) => cmd === "list_project")).toEqual(listed);
+    if (root !== null) expect(store.getState().tree).toEqual(tree);
   });
 });

@@ -77,10 +77,13 @@ export function preferencesOf(state: WorkbenchState): Preferences {
 
 /** Every area's actions, under the area's name. */
 export function workbenchActions(store: WorkbenchStore, services: WorkbenchServices) {
-  const tabs = tabsActions(store, services);
+  // A save re-reads the open folder's tree; the explorer is made after the tabs it opens from.
+  let explorer: ReturnType<typeof explorerActions> | null = null;
+  const tabs = tabsActions(store, services, () => void explorer?.refreshTree());
+  explorer = explorerActions(store, services, tabs.openPath);
   return {
     frame: frameActions(store, services),
-    explorer: explorerActions(store, services, tabs.openPath),
+    explorer,
     tabs,
     home: homeActions(store, services),
     search: searchActions(store, services),
