@@ -57,7 +57,7 @@ describe("the page's local storage", () => {
         JSON.stringify(await readStorage(app, ["veltrane.fontSize", "veltrane.locale", "veltrane.theme"])),
       );
       assert.equal(await app.execute("return document.documentElement.lang"), "ru");
-      assert.match(await app.text("body"), /Открыть файл/);
+      assert.match(await app.text("body"), /Новый файл/);
     } finally {
       await app.close();
     }
@@ -67,8 +67,8 @@ describe("the page's local storage", () => {
     const app = await launchApp();
     try {
       for (const [locale, text] of [
-        ["en", /Open File/],
-        ["uk", /Відкрити файл/],
+        ["en", /New file/i],
+        ["uk", /Новий файл/],
       ]) {
         await reloadWith(app, { "veltrane.locale": locale });
         assert.equal(await app.execute("return window.__veltrane.getState().locale"), locale);

@@ -219,7 +219,9 @@ describe("drafts", () => {
       try {
         await app.click('.document-tab[data-document-id="1"]');
         await typeAtEnd(app, "kept");
-        await sleep(1000);
+        // The drafts are written 900 ms after the last key; WebKit then commits its local storage
+        // to disk a moment later, which a kill -9 right at one second can still beat.
+        await sleep(2500);
         if (ending === "a restart") {
           await app.close();
         } else {
