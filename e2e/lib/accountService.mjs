@@ -17,6 +17,22 @@ const TABLE = "user_preferences";
 const COLUMNS = ["id", "user_id", "preferences", "updated_at"];
 const DEFAULT_REDIRECTS = ["http://127.0.0.1:47839/callback"];
 
+// Passwords are hashed here (scrypt, random salt), so they never reach a command line or the
+// database in clear.
+function hashPassword(password) {
+  const salt = crypto.randomBytes(16);
+  const hash = crypto.scryptSync(password, salt, 32);
+  return `scrypt$${salt.toString("base64")}$${hash.toString("base64")}`;
+}
+
+function passwordMatches(password, stored) {
+  const [kind, salt, hash] = String(stored ?? "").split("$");
+  if (kind !== "scrypt" || !salt || !hash) return false;
+  const expected = Buffer.from(hash, "base64");
+  const given = crypto.scryptSync(password, Buffer.from(salt, "base64"), expected.length);
+  return crypto.timingSafeEqual(given, expected);
+}
+
 const base64url = (buffer) => Buffer.from(buffer).toString("base64url");
 const randomToken = (bytes = 24) => base64url(crypto.randomBytes(bytes));
 
@@ -148,14 +164,14 @@ export async function startAccountService({
     }
     const created = await db.psql(
       `insert into auth.users (email, encrypted_password, email_confirmed_at, raw_app_meta_data, raw_user_meta_data)
-       values (:'email', extensions.crypt(:'password', extensions.gen_salt('bf')),
+       values (:'email', :'hash',
                case when :'confirm' = 'yes' then null else now() end,
                '{"provider":"email","providers":["email"]}', :'data')
        on conflict (email) do nothing returning id;`,
       {
         vars: {
           email,
-          password,
+          hash: hashPassword(password),
           confirm: confirmEmail ? "yes" : "no",
           data: JSON.stringify(body.data && typeof body.data === "object" ? body.data : {}),
         },
@@ -175,14 +191,15 @@ export async function startAccountService({
     const email = typeof body.email === "string" ? body.email.trim().toLowerCase() : "";
     const password = typeof body.password === "string" ? body.password : "";
     const found = await db.psql(
-      `select json_build_object('id', id, 'confirmed', email_confirmed_at is not null) from auth.users
-       where email = :'email' and encrypted_password is not null
-         and encrypted_password = extensions.crypt(:'password', encrypted_password);`,
-      { vars: { email, password } },
+      `select json_build_object('id', id, 'confirmed', email_confirmed_at is not null, 'hash', encrypted_password)
+       from auth.users where email = :'email';`,
+      { vars: { email } },
     );
     if (!found.ok) return authError(500, "unexpected_failure", found.message);
-    if (!found.out) return authError(400, "invalid_credentials", "Invalid login credentials");
-    const user = JSON.parse(found.out);
+    const user = found.out ? JSON.parse(found.out) : null;
+    if (!user || !passwordMatches(password, user.hash)) {
+      return authError(400, "invalid_credentials", "Invalid login credentials");
+    }
     if (!user.confirmed) return authError(400, "email_not_confirmed", "Email not confirmed");
     const session = await issueSession(user.id, "password");
     return session ? { status: 200, body: session } : authError(500, "unexpected_failure", "Could not sign in");
