@@ -1,0 +1,367 @@
+// The two peers of the editor and memory benchmarks: Veltrane Studio running its own page, and
+// Chromium in --app mode showing the very same built page (ui/dist) from a loopback HTTP server.
+// Both are driven through W3C WebDriver (WebKitWebDriver / chromedriver) with the harness's App,
+// so every page-side script below runs unchanged in either.
+//
+// Outside the program's window the page has no `invoke` channel. For Chromium the server injects
+// a small stand-in before the page's own scripts: it answers the start-up commands with what a
+// fresh profile answers, and `read_text_file` by fetching the file from this server (a real read
+// and a real round trip, like an Electron editor's IPC). Nothing of this is part of the product.
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import net from "node:net";
+import path from "node:path";
+import {
+  App,
+  childPids,
+  descendantPids,
+  ensureDisplay,
+  makeTempDir,
+  repoRoot,
+} from "../e2e/lib/harness.mjs";
+
+export const CHROMIUM = "/usr/lib/chromium/chromium";
+export const CHROMEDRIVER = "/usr/lib/chromium/chromedriver";
+export const WINDOW = { width: 1320, height: 820 };
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Debian's Chromium and its driver, installed when missing.
+export function ensureChromium() {
+  if (fs.existsSync(CHROMIUM) && fs.existsSync(CHROMEDRIVER)) return;
+  process.stderr.write("installing chromium and chromium-driver with apt-get…\n");
+  const sudo = process.getuid?.() === 0 ? [] : ["sudo"];
+  const run = (args) =>
+    execFileSync(sudo.length ? "sudo" : args[0], sudo.length ? args : args.slice(1), {
+      stdio: ["ignore", "ignore", "inherit"],
+      env: { ...process.env, DEBIAN_FRONTEND: "noninteractive" },
+    });
+  run(["apt-get", "update"]);
+  run(["apt-get", "install", "-y", "--no-install-recommends", "chromium", "chromium-driver"]);
+}
+
+// ---- the page over loopback HTTP ---------------------------------------------------------------
+
+const STAND_IN = `(() => {
+  const answers = {
+    startup_paths: { folder: null, files: [], errors: [] },
+    edition_info: { edition: "standalone", resources_loaded: false },
+    list_installed_plugins: [],
+    list_installed_templates: [],
+    app_version: "1.0.0",
+  };
+  const invoke = {
+    async postMessage({ cmd, args }) {
+      if (cmd === "read_text_file") {
+        const response = await fetch("/__bench/read?path=" + encodeURIComponent(args.path));
+        if (!response.ok) throw new Error(await response.text());
+        return response.json();
+      }
+      if (Object.prototype.hasOwnProperty.call(answers, cmd)) return structuredClone(answers[cmd]);
+      throw new Error(cmd + ": not available in this page");
+    },
+  };
+  window.webkit = { messageHandlers: { invoke } };
+})();`;
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".json": "application/json",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".woff2": "font/woff2",
+  ".woff": "font/woff",
+  ".ttf": "font/ttf",
+};
+
+// Serves `dist` on 127.0.0.1 with the stand-in injected into index.html; resolves { url, close }.
+export function servePage(dist = path.join(repoRoot, "ui/dist")) {
+  const index = fs
+    .readFileSync(path.join(dist, "index.html"), "utf8")
+    .replace("<head>", '<head>\n    <script src="/__bench/stand-in.js"></script>');
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    const send = (status, type, body) => {
+      response.writeHead(status, { "Content-Type": type, "Cache-Control": "no-store" });
+      response.end(body);
+    };
+    if (url.pathname === "/__bench/stand-in.js") return send(200, TYPES[".js"], STAND_IN);
+    if (url.pathname === "/__bench/read") {
+      const file = url.searchParams.get("path") ?? "";
+      fs.readFile(file, "utf8", (error, content) => {
+        if (error) send(404, "text/plain", `${file}: ${error.message}`);
+        else send(200, TYPES[".json"], JSON.stringify({ path: file, content }));
+      });
+      return;
+    }
+    if (url.pathname === "/" || url.pathname === "/index.html")
+      return send(200, TYPES[".html"], index);
+    const file = path.join(
+      dist,
+      path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ""),
+    );
+    if (!file.startsWith(dist)) return send(403, "text/plain", "outside");
+    fs.readFile(file, (error, body) => {
+      if (error) send(404, "text/plain", "not found");
+      else send(200, TYPES[path.extname(file)] ?? "application/octet-stream", body);
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      resolve({
+        url: `http://127.0.0.1:${port}/`,
+        close: () => new Promise((done) => server.close(done)),
+      });
+    });
+  });
+}
+
+// ---- Chromium through chromedriver -------------------------------------------------------------
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function request(base, method, route, body) {
+  const response = await fetch(base + route, {
+    method,
+    headers: body === undefined ? {} : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  const reply = text ? JSON.parse(text) : {};
+  if (!response.ok)
+    throw new Error(`${method} ${route}: ${JSON.stringify(reply.value ?? text).slice(0, 400)}`);
+  return reply.value;
+}
+
+// Starts chromedriver and a headful Chromium --app window on the page; returns a harness App whose
+// appPid is Chromium's browser process (its renderer, GPU and utility processes descend from it).
+export async function launchChromium(url) {
+  ensureChromium();
+  await ensureDisplay();
+  const port = await freePort();
+  const output = { text: "" };
+  const driver = spawn(CHROMEDRIVER, [`--port=${port}`, "--allowed-ips=127.0.0.1"], {
+    stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, GSETTINGS_BACKEND: "memory", NO_AT_BRIDGE: "1" },
+  });
+  driver.stdout.on("data", (chunk) => (output.text += chunk));
+  driver.stderr.on("data", (chunk) => (output.text += chunk));
+  const base = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + 15000;
+  for (;;) {
+    try {
+      const status = await request(base, "GET", "/status");
+      if (status.ready) break;
+    } catch (error) {
+      if (Date.now() > deadline) throw new Error(`chromedriver did not start: ${error.message}`);
+    }
+    await sleep(50);
+  }
+  const args = [
+    `--app=${url}`,
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    `--user-data-dir=${makeTempDir("veltrane-bench-chromium-")}`,
+    `--window-size=${WINDOW.width},${WINDOW.height}`,
+  ];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const created = await request(base, "POST", "/session", {
+    capabilities: {
+      alwaysMatch: { "goog:chromeOptions": { binary: CHROMIUM, args } },
+    },
+  });
+  const appPid = childPids(driver.pid).find((pid) => {
+    try {
+      return fs.readlinkSync(`/proc/${pid}/exe`) === CHROMIUM;
+    } catch {
+      return false;
+    }
+  });
+  return new App({ driver, base, session: created.sessionId, dataDir: null, output, appPid });
+}
+
+// ---- measuring ---------------------------------------------------------------------------------
+
+function pssOf(pid) {
+  try {
+    const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    return Number(text.match(/^Pss:\s+(\d+) kB/m)?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+// Whole-tree PSS (KiB) of a process and all its descendants, with the number of processes.
+export function treePss(root) {
+  const pids = [root, ...descendantPids(root)];
+  return { kib: pids.reduce((sum, pid) => sum + pssOf(pid), 0), processes: pids.length };
+}
+
+function cpuOf(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(fields[11]) + Number(fields[12]); // utime + stime, in clock ticks
+  } catch {
+    return 0;
+  }
+}
+
+// CPU time (ms) used so far by a process and all its descendants, all threads included. Unlike
+// wall-clock figures it hardly moves when other work shares the machine.
+export function treeCpuMs(root) {
+  const pids = [root, ...descendantPids(root)];
+  return pids.reduce((sum, pid) => sum + cpuOf(pid), 0) * 10; // USER_HZ = 100
+}
+
+export function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
+  const rank = Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1));
+  return sorted[rank];
+}
+
+export const median = (values) => percentile(values, 50);
+
+// ---- fixtures and page-side steps shared by both peers ------------------------------------------
+
+export function fixtures() {
+  const folder = makeTempDir("veltrane-bench-editor-");
+  const lines = (count, line) => Array.from({ length: count }, (_, i) => line(i));
+  const write = (name, tag, body) => {
+    const file = path.join(folder, name);
+    fs.writeFileSync(file, `//${tag}\n${body.join("\n")}\n`);
+    const text = fs.readFileSync(file, "utf8");
+    return { file, tag, bytes: text.length, lines: text.split("\n").length - 1 };
+  };
+  const thousand = write(
+    "thousand.js",
+    "BENCHTHOUSAND",
+    lines(999, (i) => `const value${i + 1} = compute(${i + 1}, "text number ${i + 1}");`),
+  );
+  const body = [];
+  for (let i = 1, size = 0; size < 5_000_000; i++) {
+    const line =
+      i % 7 === 0
+        ? `function step${i}(input) { return input.map((x) => x * ${i} + ${i % 13}); }`
+        : `const value${i} = compute(${i}, "text number ${i}", [${i % 5}, ${i % 11}]);`;
+    body.push(line);
+    size += line.length + 1;
+  }
+  const big = write("big.js", "BENCHBIG", body);
+  return { folder, thousand, big };
+}
+
+// Both drivers default to a 30 s script timeout; the typing loops take longer.
+export async function longScripts(app) {
+  await app.send("POST", "/timeouts", { script: 600000 });
+}
+
+export async function sizeWindow(app) {
+  await app.setWindowRect({ x: 0, y: 0, ...WINDOW }).catch(() => {});
+}
+
+export async function closeAllTabs(app) {
+  await app.execute("window.__veltrane.setState({ tabs: [], activeTabId: -1 })");
+  await sleep(300);
+}
+
+// Opens a file through the workbench; resolves [ms until its first line is drawn, ms of the
+// read_text_file round trip inside it].
+export function timeOpen(app, fixture) {
+  return app.executeAsync(
+    `const [file, tag, done] = arguments;
+     const channel = window.webkit.messageHandlers.invoke;
+     const original = channel.postMessage;
+     let read = -1;
+     channel.postMessage = function (message) {
+       const sent = performance.now();
+       const reply = original.call(this, message);
+       if (message.cmd === "read_text_file")
+         reply.then(() => { read = performance.now() - sent; }, () => {});
+       return reply;
+     };
+     const start = performance.now();
+     void window.__veltrane.actions.tabs.openPath(file);
+     const check = () => {
+       const lines = document.querySelector(".monaco-editor .view-lines");
+       if (lines !== null && lines.textContent.includes(tag)) {
+         const shown = performance.now() - start;
+         delete channel.postMessage;
+         if (channel.postMessage !== original) channel.postMessage = original;
+         done([shown, read]);
+       } else requestAnimationFrame(check);
+     };
+     requestAnimationFrame(check);`,
+    fixture.file,
+    fixture.tag,
+  );
+}
+
+// The bare read_text_file round trip of the same file.
+export function timeRead(app, fixture) {
+  return app.executeAsync(
+    `const [file, done] = arguments;
+     const start = performance.now();
+     window.webkit.messageHandlers.invoke
+       .postMessage({ cmd: "read_text_file", args: { path: file } })
+       .then((reply) => done([performance.now() - start, reply.content.length]),
+             (error) => done([-1, String(error)]));`,
+    fixture.file,
+  );
+}
+
+export async function openAndWait(app, fixture) {
+  await app.execute("return window.__veltrane.actions.tabs.openPath(arguments[0])", fixture.file);
+  await app.waitFor(
+    `const lines = document.querySelector(".monaco-editor .view-lines");
+     return lines !== null && lines.textContent.includes(${JSON.stringify(fixture.tag)})`,
+    { timeout: 60000, what: `${fixture.tag} shown` },
+  );
+}
+
+// Types `count` letters at the end of line 1 (a comment, so no suggestions open) through the
+// editor's own type command, one at a time; each sample is the time from the key to the frame
+// after it (requestAnimationFrame, then a task, so the frame's work is inside). Resolves the
+// samples in ms.
+export async function typeMeasured(app, count, { gapMs = 20 } = {}) {
+  await app.execute(`
+    const editor = window.__veltrane.editor();
+    const model = editor.getModel();
+    editor.setPosition({ lineNumber: 1, column: model.getLineMaxColumn(1) });
+    editor.focus();`);
+  await sleep(500);
+  return app.executeAsync(
+    `const [count, gapMs, done] = arguments;
+     const editor = window.__veltrane.editor();
+     const letters = "abcdefghijklmnopqrstuvwxyz";
+     const samples = [];
+     const next = (i) => {
+       if (i >= count) return done(samples);
+       const start = performance.now();
+       editor.trigger("keyboard", "type", { text: letters[i % letters.length] });
+       requestAnimationFrame(() => setTimeout(() => {
+         samples.push(performance.now() - start);
+         setTimeout(() => next(i + 1), gapMs);
+       }, 0));
+     };
+     next(0);`,
+    count,
+    gapMs,
+  );
+}

@@ -1,0 +1,121 @@
+// Editor benchmark: Veltrane Studio against Chromium --app showing the very same built page
+// (ui/dist over loopback HTTP), in the same run, driven the same way. Prints
+//   (a) typing latency, key → the frame after it, p50 / p95, in a 1,000-line file and in a 5 MB
+//       file (keys go through the editor's own type command in both);
+//   (b) opening the 5 MB file until its first line is drawn (median), the read_text_file round
+//       trip inside that opening, and the bare round trip of the same read;
+// with the ratio this program / Chromium for each figure.
+// Usage: bash bench/editor [keys] [opens]   (default 200 and 5; BENCH_KEYS / BENCH_OPENS too)
+import { launchApp, stopDisplay } from "../e2e/lib/harness.mjs";
+import {
+  closeAllTabs,
+  fixtures,
+  launchChromium,
+  longScripts,
+  median,
+  openAndWait,
+  percentile,
+  servePage,
+  sizeWindow,
+  timeOpen,
+  timeRead,
+  treeCpuMs,
+  typeMeasured,
+} from "./editor-peers.mjs";
+
+const keys = Number(process.argv[2] ?? process.env.BENCH_KEYS ?? 200);
+const opens = Number(process.argv[3] ?? process.env.BENCH_OPENS ?? 5);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const { thousand, big } = fixtures();
+
+async function measure(app) {
+  await longScripts(app);
+  await sizeWindow(app);
+  await app.waitForAppReady(60000);
+  // The editor bundle is loaded once before anything is timed, as after any first file.
+  await app.execute("window.__veltrane.actions.tabs.newDocument()");
+  await app.waitForEditorReady(60000);
+  const result = { open: [], readInOpen: [], read: [], openCpu: [], cpu: {} };
+  for (let run = 0; run < opens; run++) {
+    await closeAllTabs(app);
+    const [readMs, length] = await timeRead(app, big);
+    if (readMs < 0) throw new Error(`read_text_file failed: ${length}`);
+    result.read.push(readMs);
+    await closeAllTabs(app);
+    const cpuBefore = treeCpuMs(app.appPid);
+    const [shown, read] = await timeOpen(app, big);
+    result.openCpu.push(treeCpuMs(app.appPid) - cpuBefore);
+    result.open.push(shown);
+    result.readInOpen.push(read);
+    process.stderr.write(".");
+  }
+  for (const [label, fixture] of [
+    ["thousand", thousand],
+    ["big", big],
+  ]) {
+    await closeAllTabs(app);
+    await openAndWait(app, fixture);
+    const cpuBefore = treeCpuMs(app.appPid);
+    result[label] = await typeMeasured(app, keys);
+    await sleep(1000); // the work a pause starts (validation, drafts) belongs to the keys
+    result.cpu[label] = (treeCpuMs(app.appPid) - cpuBefore) / keys;
+    process.stderr.write(".");
+  }
+  return result;
+}
+
+const page = await servePage();
+const figures = {};
+try {
+  process.stderr.write("Veltrane Studio ");
+  const app = await launchApp({ waitReady: false });
+  try {
+    figures.veltrane = await measure(app);
+  } finally {
+    await app.close();
+  }
+  await sleep(1000);
+  process.stderr.write("\nChromium --app ");
+  const chromium = await launchChromium(page.url);
+  try {
+    figures.chromium = await measure(chromium);
+  } finally {
+    await chromium.close();
+  }
+  process.stderr.write("\n");
+} finally {
+  await page.close();
+  await stopDisplay();
+}
+
+const { veltrane: v, chromium: c } = figures;
+const pad = (text, width) => String(text).padStart(width);
+const ms = (value) => (value < 0 || Number.isNaN(value) ? "n/a" : value.toFixed(1));
+const ratio = (a, b) => (a < 0 || b <= 0 || Number.isNaN(a / b) ? "n/a" : `${(a / b).toFixed(2)}×`);
+const row = (label, a, b) =>
+  console.log(`${label.padEnd(44)}${pad(ms(a), 12)}${pad(ms(b), 12)}${pad(ratio(a, b), 9)}`);
+
+console.log(`${"ms".padEnd(44)}${pad("Veltrane", 12)}${pad("Chromium", 12)}${pad("ratio", 9)}`);
+for (const [label, key] of [
+  [`typing, 1,000-line file (${keys} keys)`, "thousand"],
+  [`typing, 5 MB file (${keys} keys)`, "big"],
+]) {
+  row(`${label} p50`, percentile(v[key], 50), percentile(c[key], 50));
+  row(`${label} p95`, percentile(v[key], 95), percentile(c[key], 95));
+}
+row("  CPU per key, whole tree, 1,000-line file", v.cpu.thousand, c.cpu.thousand);
+row("  CPU per key, whole tree, 5 MB file", v.cpu.big, c.cpu.big);
+row(`open 5 MB until shown (median of ${opens})`, median(v.open), median(c.open));
+row("  CPU of the opening, whole tree", median(v.openCpu), median(c.openCpu));
+row("  of which the read_text_file round trip", median(v.readInOpen), median(c.readInOpen));
+row("bare read_text_file round trip", median(v.read), median(c.read));
+console.log(
+  `\nread inside the open / bare read: Veltrane ${ratio(median(v.readInOpen), median(v.read))}, ` +
+    `Chromium ${ratio(median(c.readInOpen), median(c.read))}`,
+);
+console.log(
+  `5 MB file: ${(big.bytes / 1e6).toFixed(2)} MB, ${big.lines} lines. Keys typed at the end of line 1 ` +
+    `(a comment) through the editor's type command; ratio = Veltrane / Chromium. Chromium reads ` +
+    `files through a loopback fetch standing in for the window's channel.`,
+);
