@@ -1,6 +1,7 @@
 #include "app/all_commands.h"
 
 #include "ai/ai_commands.h"
+#include "app/account_settings.h"
 #include "app/config.h"
 #include "app/startup_paths.h"
 #include "auth/auth_commands.h"
@@ -20,6 +21,7 @@ CommandTable build_command_table() {
          return Json(config::kVersion);
        }});
   register_startup_paths_command(table);
+  register_account_settings_command(table);
   return table;
 }
 

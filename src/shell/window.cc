@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/account_settings.h"
 #include "app/all_commands.h"
 #include "app/config.h"
 #include "app/startup.h"
@@ -409,8 +410,10 @@ int run_window(const StartOptions& options, const AppContext& context) {
   self.options = options;
   self.context = context;
   self.dispatcher = std::make_unique<Dispatcher>(build_command_table(), context);
-  // No account service is configured yet: connections go to the page alone.
-  self.content_policy = shell::content_security_policy(std::nullopt);
+  // Connections go to the page and, when one is configured, the account service; settings
+  // that cannot be taken leave the account off (the page shows why).
+  self.content_policy = shell::content_security_policy(
+      account_origin(read_account_settings(context.data_folder, built_in_account_settings()).url));
 
   WebKitWebContext* web_context = create_web_context(&self);
   self.window = create_window(&self);

@@ -1,4 +1,5 @@
 import type {
+  AccountConfig,
   CommandOutput,
   EditionInfo,
   GitOverview,
@@ -65,6 +66,7 @@ export const COMMANDS = {
   oauth_start: spec<string>()({}),
   oauth_poll: spec<string | null>()({}),
   startup_paths: spec<StartupPaths>()({}),
+  account_config: spec<AccountConfig>()({}),
   // The window's own facilities, answered by the window rather than the command table.
   "shell:open_dialog": spec<string | string[] | null>()({
     title: "string?",

@@ -56,6 +56,16 @@ export interface GitOverview {
   log: string[];
 }
 
+/** The account service's settings: from account.json in the data folder, else built in. */
+export interface AccountConfig {
+  /** The project address without a trailing "/", or "" when the account is off. */
+  url: string;
+  /** The publishable client key, or "". */
+  publishableKey: string;
+  /** Why the settings could not be taken (url and key are then ""); null when they could. */
+  error: string | null;
+}
+
 /** The folder and files named on the program's command line. */
 export interface StartupPaths {
   folder: string | null;
