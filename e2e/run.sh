@@ -3,7 +3,7 @@
 # Usage: bash e2e/run.sh [test files...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in WebKitWebDriver Xvfb xprop xwininfo node; do
+for tool in WebKitWebDriver Xvfb xprop xwininfo xwd node; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "e2e: $tool is missing; run bash scripts/install-deps.sh" >&2
     exit 1

@@ -12,6 +12,8 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { cropRgb, encodePng } from "./png.mjs";
+import { decodeXwd } from "./xwd.mjs";
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const binary = process.env.VELTRANE_BINARY ?? path.join(repoRoot, "build/veltrane-studio");
@@ -372,9 +374,65 @@ export class App {
     return this.send("POST", "/window/rect", rect);
   }
 
-  // Takes a screenshot of the page; kept under e2e/artifacts when a name is given.
-  async screenshot(name) {
-    const png = Buffer.from(await this.send("GET", "/screenshot"), "base64");
+  // The id of the program's top-level X window: of the root's children whose _NET_WM_PID is the
+  // program's (GTK's hidden leader window is one too), the largest.
+  xWindowId() {
+    if (this.windowId) return this.windowId;
+    const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
+    const windows = tree
+      .split("\n")
+      .map((line) => line.trim().match(/^(0x[0-9a-f]+) .*?\s(\d+)x(\d+)[+-]/))
+      .filter(Boolean)
+      .map(([, id, width, height]) => ({ id, area: Number(width) * Number(height) }))
+      .sort((a, b) => b.area - a.area);
+    for (const { id } of windows) {
+      let pid;
+      try {
+        pid = execFileSync("xprop", ["-id", id, "_NET_WM_PID"], { encoding: "utf8" });
+      } catch {
+        continue; // the window went away meanwhile
+      }
+      if (pid.trim().endsWith(` = ${this.appPid}`)) {
+        this.windowId = id;
+        return id;
+      }
+    }
+    throw new Error(`no X window of the program (pid ${this.appPid})`);
+  }
+
+  // The window's pixels as X holds them, once two grabs in a row agree (the last frame painted;
+  // a blinking caret may keep them from agreeing, so a few tries at most).
+  async grabWindow() {
+    const id = this.xWindowId();
+    const grab = () =>
+      execFileSync("xwd", ["-id", id, "-silent"], { maxBuffer: 256 * 1024 * 1024 });
+    let last = grab();
+    for (let attempt = 0; attempt < 4; attempt++) {
+      await sleep(50);
+      const next = grab();
+      if (next.equals(last)) break;
+      last = next;
+    }
+    return decodeXwd(last);
+  }
+
+  // Takes a screenshot of the page (or of the element a selector finds), read from the X
+  // window after the page has painted its next frame; kept under e2e/artifacts when a name is
+  // given. WebKit's own snapshot is not used: it does not work with every renderer under Xvfb.
+  async screenshot(name, { selector } = {}) {
+    const area = await this.execute(
+      `const [selector] = arguments;
+       return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+         const scale = window.devicePixelRatio || 1;
+         const box = selector
+           ? document.querySelector(selector).getBoundingClientRect()
+           : { left: 0, top: 0, width: window.innerWidth, height: window.innerHeight };
+         resolve({ x: box.left * scale, y: box.top * scale, width: box.width * scale,
+                   height: box.height * scale });
+       })));`,
+      selector ?? null,
+    );
+    const png = encodePng(cropRgb(await this.grabWindow(), area));
     if (name) {
       fs.mkdirSync(artifacts, { recursive: true });
       fs.writeFileSync(path.join(artifacts, `${name}.png`), png);
