@@ -31,5 +31,7 @@ export function afterFirstPaint(): void {
   });
   window.addEventListener("pagehide", persistence.writeDrafts);
   watchGitView(store, actions.git.refreshGit);
+  // The account client is made a moment later, so a kept session is refreshed in the background.
+  windowTimers.setTimeout(() => void actions.account.connectAccount(), 500);
   root.dataset.appReady = "true";
 }

@@ -81,6 +81,7 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
   let explorer: ReturnType<typeof explorerActions> | null = null;
   const tabs = tabsActions(store, services, () => void explorer?.refreshTree());
   explorer = explorerActions(store, services, tabs.openPath);
+  const settings = settingsActions(store, services);
   return {
     frame: frameActions(store, services),
     explorer,
@@ -93,8 +94,8 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     git: gitActions(store, services),
     assistant: assistantActions(store, services),
     plugins: pluginsActions(store, services),
-    settings: settingsActions(store, services),
-    account: accountActions(store, services),
+    settings,
+    account: accountActions(store, services, { applyPreferences: settings.applyPreferences }),
     snippets: snippetsActions(store, services),
     devtools: devtoolsActions(store, services),
   };
