@@ -374,6 +374,15 @@ describe("the page's lifetime", () => {
     expect(store.getState().accountUser).toBeNull();
   });
 
+  it("runs a request made while the page is hidden without touching the page's fields", async () => {
+    const { port, calls } = fakePort();
+    const { store, account } = setup(port);
+    store.setState({ accountUser: USER });
+    await account.saveToCloud();
+    expect(calls.at(-1)?.[0]).toBe("saveRow");
+    expect(store.getState()).toMatchObject({ authBusy: false, authMessage: null });
+  });
+
   it("without a client does nothing and says why when the settings were broken", async () => {
     const { store, account, backend } = setup(null, {}, "account.json: not valid JSON");
     await account.openAccountPage();

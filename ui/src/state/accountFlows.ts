@@ -137,7 +137,8 @@ export function accountFlows(store: AccountSlice, services: WorkbenchServices, d
     if (port === null || store.getState().authBusy) return;
     const mine = showing;
     const current = () => shown && mine === showing;
-    set({ authBusy: true, authMessage: busyMessage });
+    // Without the page shown the request still runs, but leaves the page's fields alone.
+    if (current()) set({ authBusy: true, authMessage: busyMessage });
     const message = await work(port, current);
     if (current()) set({ authBusy: false, authMessage: message });
   };
