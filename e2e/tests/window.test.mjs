@@ -1,6 +1,8 @@
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
 import { after, before, describe, test } from "node:test";
-import { launchApp, xWindowProperties } from "../lib/harness.mjs";
+import { descendantPids, ensureDisplay, launchApp, xWindowProperties } from "../lib/harness.mjs";
 import { decodePng } from "../lib/png.mjs";
 
 describe("the window", () => {
@@ -73,4 +75,46 @@ describe("the window", () => {
     for (const asset of assets.filter((r) => !r.url.includes("missing")))
       assert.equal(asset.status, 200, asset.url);
   });
+});
+
+// How the window draws shows in its web process's environment: without a GPU render node or a
+// display that renders directly (Xvfb), WebKit's DMA-BUF renderer is left off, unless the command
+// line or VELTRANE_RENDER asks for the GPU; the command line wins over the variable.
+describe("the render choice", () => {
+  const dmabufOff = (app) => {
+    const web = descendantPids(app.appPid).find((pid) => {
+      try {
+        return fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces";
+      } catch {
+        return false;
+      }
+    });
+    assert.ok(web, "no web process");
+    return fs.readFileSync(`/proc/${web}/environ`, "latin1").split("\0").includes("WEBKIT_DISABLE_DMABUF_RENDERER=1");
+  };
+  const gpuMachine = () => {
+    const nodes = fs.existsSync("/dev/dri") && fs.readdirSync("/dev/dri").some((n) => n.startsWith("renderD"));
+    const extensions = execFileSync("xdpyinfo", ["-queryExtensions"], { encoding: "utf8" });
+    return nodes && /\bDRI[23]\b/.test(extensions);
+  };
+  const setOutside = "WEBKIT_DISABLE_DMABUF_RENDERER" in process.env;
+  const cases = [
+    { what: "the machine's choice", args: [], env: {}, off: () => !gpuMachine() },
+    { what: "--render=gpu", args: ["--render=gpu"], env: {}, off: () => false },
+    { what: "VELTRANE_RENDER=gpu", args: [], env: { VELTRANE_RENDER: "gpu" }, off: () => false },
+    { what: "--render=software over VELTRANE_RENDER=gpu", args: ["--render=software"], env: { VELTRANE_RENDER: "gpu" }, off: () => true },
+  ];
+  for (const { what, args, env, off } of cases) {
+    test(what, { skip: setOutside && "WEBKIT_DISABLE_DMABUF_RENDERER is set outside" }, async () => {
+      await ensureDisplay();
+      const app = await launchApp({ args, env });
+      try {
+        assert.equal(dmabufOff(app), off());
+        const image = decodePng(await app.screenshot());
+        assert.deepEqual([image.width, image.height], [1320, 820]);
+      } finally {
+        await app.close();
+      }
+    });
+  }
 });

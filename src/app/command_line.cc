@@ -2,6 +2,13 @@
 
 namespace veltrane {
 
+std::optional<RenderChoice> parse_render_choice(std::string_view text) {
+  if (text == "auto") return RenderChoice::kAuto;
+  if (text == "gpu") return RenderChoice::kGpu;
+  if (text == "software") return RenderChoice::kSoftware;
+  return std::nullopt;
+}
+
 std::string usage_text() {
   return "Usage: veltrane-studio [options] [folder] [file...]\n"
          "       veltrane-studio --invoke <command> ['<json arguments>' | -]\n"
@@ -19,6 +26,9 @@ std::string usage_text() {
          "  --data-dir=PATH            use PATH as the per-user data folder\n"
          "  --automation               let a WebDriver session control the window\n"
          "  --inspector                enable the web inspector\n"
+         "  --render=auto|gpu|software how the window draws: auto (the default) draws through\n"
+         "                             the GPU when the machine has one, software without it\n"
+         "                             (also VELTRANE_RENDER=auto|gpu|software)\n"
          "  --help                     show this help\n"
          "  --version                  show the version\n"
          "  --                         what follows are paths, even when they begin with \"-\"\n";
@@ -61,6 +71,9 @@ Result<StartOptions> parse_command_line(const std::vector<std::string>& args) {
       options.automation = true;
     } else if (arg == "--inspector") {
       options.inspector = true;
+    } else if (arg.rfind("--render=", 0) == 0) {
+      options.render = parse_render_choice(std::string_view(arg).substr(9));
+      if (!options.render) return fail("--render takes auto, gpu or software: " + arg.substr(9));
     } else if (arg.rfind("--data-dir=", 0) == 0) {
       std::string folder = arg.substr(11);
       if (folder.empty()) return fail("--data-dir needs a folder");

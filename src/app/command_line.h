@@ -6,11 +6,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
 
 namespace veltrane {
+
+// How the window's web view draws: chosen by the machine, through the GPU, or without it.
+enum class RenderChoice { kAuto, kGpu, kSoftware };
+
+// "auto", "gpu" or "software"; anything else is no choice.
+std::optional<RenderChoice> parse_render_choice(std::string_view text);
 
 struct StartOptions {
   enum class Mode { kWindow, kInvoke, kHelp, kVersion, kListCommands };
@@ -21,6 +28,7 @@ struct StartOptions {
   bool automation = false;                           // --automation: WebDriver may drive the window
   bool inspector = false;                            // --inspector: the web inspector is available
   std::optional<std::filesystem::path> data_folder;  // --data-dir=PATH
+  std::optional<RenderChoice> render;                // --render=auto|gpu|software
   std::vector<std::string> paths;                    // folder and files to open, as given
 };
 

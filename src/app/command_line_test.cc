@@ -58,6 +58,25 @@ TEST(CommandLine, ParsesOptionsPathsAndInvocations) {
   }
 }
 
+TEST(CommandLine, ReadsTheRenderChoice) {
+  const std::pair<std::vector<std::string>, std::optional<RenderChoice>> cases[] = {
+      {{}, std::nullopt},
+      {{"--render=auto"}, RenderChoice::kAuto},
+      {{"--render=gpu", "."}, RenderChoice::kGpu},
+      {{"--render=software"}, RenderChoice::kSoftware},
+  };
+  for (const auto& [args, render] : cases) {
+    auto options = parse_command_line(args);
+    ASSERT_TRUE(options.ok()) << options.error();
+    EXPECT_EQ(options->render, render);
+  }
+  for (const std::string bad : {"--render=", "--render=GPU", "--render=fast"}) {
+    auto options = parse_command_line({bad});
+    ASSERT_FALSE(options.ok()) << bad;
+    EXPECT_EQ(options.error(), "--render takes auto, gpu or software: " + bad.substr(9));
+  }
+}
+
 TEST(StartupPaths, ResolvesFoldersAndFilesAndReportsMissingOnes) {
   testing::TestFolder dir;
   const std::string root = std::filesystem::canonical(dir.path()).string();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "shell/bridge.h"
 #include "shell/link_opener.h"
 #include "shell/page_assets.h"
+#include "shell/render_choice.h"
 
 namespace veltrane {
 namespace {
@@ -312,6 +314,18 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 // ---- building the window -------------------------------------------------------------------
 
+// Sets up the chosen way of drawing; must run before the first web view starts its web process.
+void apply_render_choice(const StartOptions& options) {
+  const char* variable = g_getenv(shell::kRenderVariable);
+  auto plan = shell::plan_rendering(
+      options.render,
+      variable != nullptr ? std::optional<std::string_view>(variable) : std::nullopt,
+      shell::probe_render_machine());
+  if (plan.warning) std::cerr << *plan.warning << "\n";
+  // A value the user set for WebKit's own variable stays.
+  if (!plan.dmabuf_renderer) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
 WebKitWebContext* create_web_context(Window* self) {
   // The web view's own storage (local storage, caches) lives in the data folder's "webview".
   std::filesystem::path storage = self->context.data_folder / "webview";
@@ -415,6 +429,7 @@ int run_window(const StartOptions& options, const AppContext& context) {
   self.content_policy = shell::content_security_policy(
       account_origin(read_account_settings(context.data_folder, built_in_account_settings()).url));
 
+  apply_render_choice(options);
   WebKitWebContext* web_context = create_web_context(&self);
   self.window = create_window(&self);
   self.view = create_view(&self, web_context);
