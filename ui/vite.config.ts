@@ -10,6 +10,11 @@ export default defineConfig({
     emptyOutDir: true,
     target: "es2022",
     chunkSizeWarningLimit: 8000,
+    // A lazily loaded chunk brings its style sheets along; its scripts come from the program's own
+    // scheme, so preloading them buys nothing and their list would only grow the first chunk.
+    modulePreload: {
+      resolveDependencies: (_file, deps) => deps.filter((dep) => dep.endsWith(".css")),
+    },
   },
   worker: { format: "es" },
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
