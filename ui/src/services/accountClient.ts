@@ -133,7 +133,8 @@ export function supabasePort(client: SupabaseClient): AccountPort {
       }),
     signOut: () =>
       attempt(async () => {
-        const { error } = await auth.signOut();
+        // Only this computer's session ends; the user stays signed in elsewhere.
+        const { error } = await auth.signOut({ scope: "local" });
         return error === null ? done(null) : failed(error);
       }),
     saveRow: (row) =>
