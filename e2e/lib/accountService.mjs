@@ -6,7 +6,8 @@
 // row-level policies decide what each caller reaches.
 //
 //   const service = await startAccountService({ db });
-//   service.url, service.publishableKey, service.authorizeLog, await service.stop()
+//   service.url, service.publishableKey, service.authorizeLog, service.setConfirmEmail(true),
+//   await service.stop()
 import crypto from "node:crypto";
 import http from "node:http";
 
@@ -81,6 +82,7 @@ export async function startAccountService({
   accessTokenSeconds = 3600,
 } = {}) {
   const secret = crypto.randomBytes(32);
+  let confirming = confirmEmail;
   const sessions = new Map(); // session id -> { userId, revoked }
   const refreshTokens = new Map(); // refresh token -> session id
   const codes = new Map(); // one-time authorisation code -> { userId, challenge, method, provider }
@@ -172,14 +174,14 @@ export async function startAccountService({
         vars: {
           email,
           hash: hashPassword(password),
-          confirm: confirmEmail ? "yes" : "no",
+          confirm: confirming ? "yes" : "no",
           data: JSON.stringify(body.data && typeof body.data === "object" ? body.data : {}),
         },
       },
     );
     if (!created.ok) return authError(500, "unexpected_failure", created.message);
     if (!created.out) return authError(422, "user_already_exists", "User already registered");
-    if (confirmEmail) {
+    if (confirming) {
       const user = await db.psql(`select ${userColumns} from auth.users where id = :'id';`, { vars: { id: created.out } });
       return { status: 200, body: JSON.parse(user.out) };
     }
@@ -513,5 +515,10 @@ select coalesce(json_agg(row_to_json(written)), '[]') from written;`;
     await new Promise((resolve) => server.close(() => resolve()));
   }
 
-  return { ok: true, service: { url, publishableKey, authorizeLog, stop } };
+  // Whether new sign-ups must confirm their e-mail before they get a session.
+  const setConfirmEmail = (value) => {
+    confirming = value;
+  };
+
+  return { ok: true, service: { url, publishableKey, authorizeLog, setConfirmEmail, stop } };
 }

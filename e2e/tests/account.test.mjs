@@ -57,6 +57,7 @@ describe("with the account service", () => {
   let db;
   let service;
   let app;
+  let dataDir;
   const email = "mila@example.test";
   const password = "secret-42";
 
@@ -73,7 +74,7 @@ describe("with the account service", () => {
       body: JSON.stringify({ email, password }),
     });
     assert.equal(signup.status, 200);
-    const dataDir = makeTempDir();
+    dataDir = makeTempDir();
     fs.writeFileSync(
       path.join(dataDir, "account.json"),
       JSON.stringify({ url: service.url, publishableKey: service.publishableKey }),
@@ -166,8 +167,10 @@ describe("with the account service", () => {
     await app.waitFor(`${textOf(".account-email")}`, { what: "the profile" });
     assert.equal(await app.execute(textOf(".account-email")), "google.user@example.test");
     assert.match(await app.execute(textOf(".account-profile-text")), /Аккаунт активен · google$/);
+
     await app.click(".account-profile button");
     await waitForStatus(app, "Вы вышли из аккаунта. Локальные настройки сохранены.");
+    await app.waitFor('return document.querySelector(".account-form") !== null', { what: "the sign-in form" });
   });
 
   test("a browser sign-in that never gets a code ends with the time-out text", async () => {
@@ -178,5 +181,41 @@ describe("with the account service", () => {
       "Ошибка входа: Время входа истекло или вход отменён Проверь OAuth Providers и Redirect URLs в Supabase.",
     );
     assert.equal(await app.execute('return document.querySelector(".account-form") !== null'), true);
+  });
+
+  test("a registration the service must confirm stays signed out; short passwords are not sent", async () => {
+    const submitDisabled = 'return document.querySelector(".account-submit").disabled;';
+    await app.click(".account-mode:last-child");
+    await app.execute("window.__veltrane.actions.account.setAuthEmail('')"); // the e-mail box keeps its text
+    await app.type('.account-form input[name="email"]', "new@example.test");
+    await app.type('.account-form input[name="password"]', "12345");
+    assert.equal(await app.execute(submitDisabled), true, "5 characters in register mode");
+    await app.click(".account-mode:first-child");
+    assert.equal(await app.execute(submitDisabled), true, "5 characters in login mode");
+    await app.click(".account-mode:last-child");
+    await app.type('.account-form input[name="password"]', "6");
+    assert.equal(await app.execute(submitDisabled), false);
+
+    service.setConfirmEmail(true);
+    await app.click(".account-submit");
+    await waitForStatus(app, "Проверь почту и подтверди регистрацию. Затем войди.");
+    assert.equal(await app.execute('return document.querySelector(".account-profile") === null'), true);
+    const user = await db.psql("select email_confirmed_at is null from auth.users where email = 'new@example.test';");
+    assert.equal(user.out, "t");
+  });
+
+  test("the session outlives the program: the next start opens the page signed in", async () => {
+    await app.click(".account-mode:first-child");
+    await app.execute("window.__veltrane.actions.account.setAuthEmail('')");
+    await app.type('.account-form input[name="email"]', email);
+    await app.type('.account-form input[name="password"]', password);
+    await app.click(".account-submit");
+    await waitForStatus(app, "Вход выполнен. Теперь можно синхронизировать настройки.");
+    await app.close();
+    app = await launchApp({ dataDir });
+    await openAccountPage(app);
+    await app.waitFor(`${textOf(".account-email")}`, { what: "the profile after a restart" });
+    assert.equal(await app.execute(textOf(".account-email")), email);
+    assert.equal(await app.execute(textOf(".account-pill")), "Supabase подключён");
   });
 });
