@@ -374,6 +374,21 @@ describe("the page's lifetime", () => {
     expect(store.getState().accountUser).toBeNull();
   });
 
+  it("keeps a sign-out noticed while the current-user reply was on its way", async () => {
+    let answer: (reply: Outcome<AccountUser | null>) => void = () => {};
+    const { port, notify } = fakePort({
+      currentUser: () => new Promise((resolve) => (answer = resolve)),
+    });
+    const { store, account } = setup(port);
+    const opening = account.openAccountPage();
+    await settle();
+    notify(USER);
+    notify(null);
+    answer(ok(USER));
+    await opening;
+    expect(store.getState().accountUser).toBeNull();
+  });
+
   it("runs a request made while the page is hidden without touching the page's fields", async () => {
     const { port, calls } = fakePort();
     const { store, account } = setup(port);

@@ -164,13 +164,18 @@ export function accountFlows(store: AccountSlice, services: WorkbenchServices, d
       const mine = ++showing;
       const port = await client();
       if (port === null || !shown || mine !== showing) return;
+      // A notice of the session is newer than a current-user reply asked for before it: a
+      // sign-out right after the page opens must not be undone by the slower reply.
+      let notices = 0;
       unsubscribe = port.watchUser((user) => {
+        notices++;
         if (shown && mine === showing) set({ accountUser: user });
       });
+      const asked = notices;
       const reply = await port.currentUser();
       if (!shown || mine !== showing) return;
-      if (reply.ok) set({ accountUser: reply.value });
-      else set({ authMessage: { text: reply.error } });
+      if (!reply.ok) set({ authMessage: { text: reply.error } });
+      else if (notices === asked) set({ accountUser: reply.value });
     },
 
     /** The page is left: stop following the session; replies still on their way are dropped. */
