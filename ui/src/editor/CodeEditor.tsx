@@ -9,7 +9,7 @@ import { EDITOR_PREFERENCE_FIELDS } from "../state/preferences";
 import { preferencesDiffer } from "../state/settings";
 import { preferencesOf } from "../state/workbench";
 import { monaco } from "./monaco";
-import { FIXED_OPTIONS, preferenceOptions } from "./options";
+import { FIXED_OPTIONS, preferenceOptions, sizedOptions } from "./options";
 import { applyDynamicTheme, defineEditorThemes } from "./themes";
 
 function modelUri(id: number, path: string | null, name: string): monaco.Uri {
@@ -33,9 +33,15 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
     const uri = modelUri(doc.id, doc.path, doc.name);
     monaco.editor.getModel(uri)?.dispose();
     const model = monaco.editor.createModel(doc.value, languageOf(doc.name), uri);
+    // Whether the document is edited as a large one is decided once, from the text it opened with.
+    const length = model.getValueLength();
+    const lines = model.getLineCount();
     const editor = monaco.editor.create(element, {
-      ...FIXED_OPTIONS,
-      ...preferenceOptions(preferencesOf(state)),
+      ...sizedOptions(
+        { ...FIXED_OPTIONS, ...preferenceOptions(preferencesOf(state)) },
+        length,
+        lines,
+      ),
       model,
     });
 
@@ -112,7 +118,7 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
       if (next.theme !== previous.theme) applyDynamicTheme(monaco.editor, next.theme);
       if (preferencesDiffer(next, previous, EDITOR_PREFERENCE_FIELDS)) {
         const options = preferenceOptions(preferencesOf(next));
-        editor.updateOptions(options);
+        editor.updateOptions(sizedOptions(options, length, lines));
         model.updateOptions({ tabSize: options.tabSize });
       }
       if (next.tabs === previous.tabs) return;
