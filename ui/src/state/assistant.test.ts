@@ -4,11 +4,11 @@ import type { Backend } from "../services/backend";
 import { memoryStore } from "../services/storage";
 import {
   buildPrompt,
-  canSend,
   PROMPT_PREAMBLE,
   type AssistantMessage,
   type AssistantState,
 } from "./assistant";
+import { canSend } from "./assistantChoices";
 import { tableBackend, testServices } from "./testSupport";
 import { createInitialState, createWorkbenchStore, workbenchActions } from "./workbench";
 import type { WorkbenchState } from "./workbench";

@@ -11,12 +11,6 @@ import type { Slice } from "./slice";
 // folds in the recent conversation and, when asked for, the active document.
 
 export type GeminiModel = "gemini-2.5-flash" | "gemini-2.5-pro" | "gemini-2.0-flash";
-export const GEMINI_MODELS: readonly { id: GeminiModel; label: string }[] = [
-  { id: "gemini-2.5-flash", label: "Gemini 2.5 Flash" },
-  { id: "gemini-2.5-pro", label: "Gemini 2.5 Pro" },
-  { id: "gemini-2.0-flash", label: "Gemini 2.0 Flash" },
-];
-
 export interface AssistantMessage {
   role: "user" | "assistant";
   text: string;
@@ -109,12 +103,6 @@ export function buildPrompt(
     prompt += `\n\nФайл ${attachment.name}:\n\`\`\`\n${cutText(attachment.text, PROMPT_CODE_MAX)}\n\`\`\``;
   }
   return prompt;
-}
-
-/** The send button is enabled when nothing runs, a question is typed and Gemini has a key. */
-export function canSend(state: AssistantState): boolean {
-  if (state.aiBusy || state.aiInput.trim() === "") return false;
-  return state.aiMode !== "gemini" || state.geminiKey.trim() !== "";
 }
 
 /** The history with the new messages, keeping its last HISTORY_MAX. */

@@ -1,5 +1,6 @@
 import type { Message } from "../i18n/texts";
 import type { SidebarView } from "./frame";
+import type { PaletteCommandId } from "./paletteOrder";
 import { bookmarkFile, isBookmarked } from "./snippets";
 import { activeDocument } from "./tabs";
 import type { WorkbenchActions, WorkbenchState } from "./workbench";
@@ -20,50 +21,6 @@ export interface UserCommand {
   checked?(state: WorkbenchState): boolean;
 }
 
-/** The command palette's list, in its order. */
-export const PALETTE_COMMAND_IDS = [
-  "newFile",
-  "open",
-  "openFolder",
-  "save",
-  "search",
-  "terminal",
-  "quickOpen",
-  "outline",
-  "editorSettings",
-  "toggleWrap",
-  "toggleMinimap",
-  "increaseFont",
-  "decreaseFont",
-  "devTools",
-  "assistant",
-  "problems",
-  "newProjectFile",
-  "newProjectFolder",
-  "plugins",
-  "gitStatus",
-  "gitDiff",
-  "toggleBookmark",
-  "bookmarks",
-  "saveSnippet",
-  "snippets",
-  "dashboard",
-  "zenMode",
-  "projectStats",
-  "formatDocument",
-  "renameSymbol",
-  "quickFix",
-  "organizeImports",
-  "goToDefinition",
-  "findReferences",
-  "foldAll",
-  "unfoldAll",
-  "sortLines",
-  "trimWhitespace",
-  "parameterHints",
-] as const;
-
-export type PaletteCommandId = (typeof PALETTE_COMMAND_IDS)[number];
 export type CommandId = PaletteCommandId | "commandPalette" | "saveAs" | "closeTab";
 
 /** Reads and changes the state for the few commands that need no area action. */
@@ -373,9 +330,4 @@ export function createCommands(
     CommandId,
     UserCommand
   >;
-}
-
-/** The palette's commands in their order. */
-export function paletteCommands(commands: Record<CommandId, UserCommand>): UserCommand[] {
-  return PALETTE_COMMAND_IDS.map((id) => commands[id]);
 }

@@ -13,13 +13,6 @@ export function initialDevtools(): DevtoolsState {
   return { devToolsOpen: false };
 }
 
-const OWN_SOURCE_FOLDER = /(?:^|[\\/])Veltrane-Studio(?:[\\/]|$)/i;
-
-/** True when the open folder's path has a component named Veltrane-Studio, in any letter case. */
-export function isOwnSourceFolder(root: string | null): boolean {
-  return root !== null && OWN_SOURCE_FOLDER.test(root);
-}
-
 type DevtoolsSlice = Slice<DevtoolsState & TerminalState & Pick<ExplorerState, "root">>;
 
 export function devtoolsActions(store: DevtoolsSlice, services: WorkbenchServices) {

@@ -5,9 +5,9 @@ import {
   EFFECT_DEFAULTS,
   loadEffects,
   setRootEffects,
-  startupEffects,
   type EffectsRoot,
-} from "./effects";
+} from "./effectRecord";
+import { startupEffects } from "./effects";
 
 function fakeRoot(): EffectsRoot & { values: Record<string, string> } {
   const values: Record<string, string> = {};

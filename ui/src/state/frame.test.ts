@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { memoryStore } from "../services/storage";
-import { documentStats, type PanelFlag } from "./frame";
+import { documentStats } from "./documentStats";
+import type { PanelFlag } from "./frame";
 import { browserBackend, testServices } from "./testSupport";
 import {
   createInitialState,

@@ -45,22 +45,6 @@ export function showError(store: Slice<Pick<FrameState, "notice">>, failure: unk
 export type PanelFlag =
   "terminalOpen" | "problemsOpen" | "aiOpen" | "devToolsOpen" | "settingsOpen";
 
-export interface DocumentStats {
-  lines: number;
-  words: number;
-  characters: number;
-}
-
-/** Lines (split at line feeds), words (runs of non-space in the trimmed text) and characters. */
-export function documentStats(text: string): DocumentStats {
-  const trimmed = text.trim();
-  return {
-    lines: text.split("\n").length,
-    words: trimmed === "" ? 0 : trimmed.split(/\s+/).filter((piece) => piece !== "").length,
-    characters: text.length,
-  };
-}
-
 type FrameSlice = Slice<
   FrameState & { [flag in PanelFlag]: boolean } & {
     locale: Locale;

@@ -21,22 +21,11 @@ export interface GitState {
   commitMessage: string;
 }
 
-/** The commit box takes at most this many characters. */
-export const COMMIT_MESSAGE_MAX = 180;
 /** The notice bar shows at most this many characters of Git's commit report. */
 export const COMMIT_NOTICE_MAX = 350;
 
 export function initialGit(): GitState {
   return { gitOverview: null, gitBusy: false, gitError: "", gitDiff: "", commitMessage: "" };
-}
-
-/** The commit button is enabled when nothing runs, the message is not blank and a file is staged. */
-export function canCommit(state: GitState): boolean {
-  return (
-    !state.gitBusy &&
-    state.commitMessage.trim() !== "" &&
-    (state.gitOverview?.files.some((entry) => entry.staged) ?? false)
-  );
 }
 
 /** A failure as the back end's text, nothing added. */

@@ -3,16 +3,17 @@ import { messageText } from "../i18n/texts";
 import { activeEditor, type EditorHandle } from "../services/activeEditor";
 import type { TreeNode } from "../services/records";
 import { memoryStore } from "../services/storage";
-import { createCommands, paletteCommands } from "./commands";
+import { createCommands } from "./commands";
 import type { Document } from "./documents";
+import { movedHighlight } from "./palette";
 import {
   commandMatches,
-  movedHighlight,
   openDocumentMatches,
+  paletteCommands,
   quickOpenFiles,
   rowToRun,
   treeFiles,
-} from "./palette";
+} from "./paletteMatches";
 import { browserBackend, testServices } from "./testSupport";
 import {
   createInitialState,

@@ -3,14 +3,9 @@ import { activeEditor, type EditorHandle } from "../services/activeEditor";
 import type { TreeNode } from "../services/records";
 import { memoryStore } from "../services/storage";
 import type { Document } from "./documents";
-import { isOwnSourceFolder } from "./devtools";
-import {
-  countTree,
-  filterProjectFiles,
-  shownBookmarks,
-  shownSnippets,
-  SNIPPET_EDIT_SOURCE,
-} from "./snippets";
+import { isOwnSourceFolder } from "./ownSource";
+import { countTree, filterProjectFiles, shownBookmarks, shownSnippets } from "./snippetLists";
+import { SNIPPET_EDIT_SOURCE } from "./snippets";
 import { readStoredFields } from "./storage";
 import { manualTimers, tableBackend, testServices } from "./testSupport";
 import {

@@ -1,5 +1,4 @@
 import { activeEditor, currentText, insertAsOneEdit } from "../services/activeEditor";
-import type { TreeNode } from "../services/records";
 import type { ExplorerState } from "./explorer";
 import type { FrameState } from "./frame";
 import { languageOf } from "./languages";
@@ -15,8 +14,6 @@ export const BOOKMARKS_MAX = 150;
 export const SNIPPETS_MAX = 100;
 export const SNIPPET_NAME_MAX = 80;
 export const SNIPPET_CONTENT_MAX = 50000;
-export const SNIPPET_PREVIEW_LENGTH = 220;
-export const DASHBOARD_FILES_MAX = 40;
 /** Delay between activating a bookmarked document and revealing its line. */
 export const BOOKMARK_REVEAL_DELAY_MS = 100;
 /** How often a bookmark waits that long for the first editor to appear. */
@@ -73,20 +70,6 @@ export function isSnippet(value: unknown): value is Snippet {
   );
 }
 
-/** The bookmarks that can be drawn, each with its place in the stored list. */
-export function shownBookmarks(list: readonly unknown[]): { bookmark: Bookmark; index: number }[] {
-  const shown: { bookmark: Bookmark; index: number }[] = [];
-  list.forEach((entry, index) => {
-    if (isBookmark(entry)) shown.push({ bookmark: entry, index });
-  });
-  return shown;
-}
-
-/** The snippets that can be drawn. */
-export function shownSnippets(list: readonly unknown[]): Snippet[] {
-  return list.filter(isSnippet);
-}
-
 /** The key under which a document's bookmarks are kept: its path, or its name when unsaved. */
 export function bookmarkFile(doc: { path: string | null; name: string }): string {
   return doc.path ?? doc.name;
@@ -117,48 +100,6 @@ export function snippetId(list: readonly unknown[], now: number): number {
   let largest = -Infinity;
   for (const entry of list) if (isSnippet(entry)) largest = Math.max(largest, entry.id);
   return Math.max(now, largest + 1);
-}
-
-export interface TreeCounts {
-  files: number;
-  folders: number;
-}
-
-/** Files and folders of the whole loaded tree. */
-export function countTree(tree: readonly TreeNode[]): TreeCounts {
-  const counts = { files: 0, folders: 0 };
-  const walk = (nodes: readonly TreeNode[]) => {
-    for (const node of nodes) {
-      if (node.directory) {
-        counts.folders++;
-        walk(node.children);
-      } else counts.files++;
-    }
-  };
-  walk(tree);
-  return counts;
-}
-
-/**
- * Files of the tree in tree order (depth first) whose lower-cased path contains the lower-cased
- * filter, which is not trimmed; at most DASHBOARD_FILES_MAX.
- */
-export function filterProjectFiles(tree: readonly TreeNode[], filter: string): TreeNode[] {
-  const wanted = filter.toLowerCase();
-  const found: TreeNode[] = [];
-  const walk = (nodes: readonly TreeNode[]): boolean => {
-    for (const node of nodes) {
-      if (node.directory) {
-        if (walk(node.children)) return true;
-      } else if (node.path.toLowerCase().includes(wanted)) {
-        found.push(node);
-        if (found.length === DASHBOARD_FILES_MAX) return true;
-      }
-    }
-    return false;
-  };
-  walk(tree);
-  return found;
 }
 
 type SnippetsSlice = Slice<

@@ -6,13 +6,13 @@ import type { Document } from "./documents";
 import {
   DIAGNOSTICS_INTERVAL_MS,
   problemsFromMarkers,
-  problemText,
   startDiagnosticsPoll,
   statusTexts,
   type PageVisibility,
   type Problem,
   type StatusTexts,
 } from "./statusbar";
+import { problemText } from "./problemRows";
 import { browserBackend, manualTimers, testServices } from "./testSupport";
 import { createInitialState, createWorkbenchStore, workbenchActions } from "./workbench";
 

@@ -36,9 +36,6 @@ export function initialStatusbar(): StatusbarState {
 export const PROBLEM_LIMIT = 100;
 /** How often the editor's markers are read while the page is visible. */
 export const DIAGNOSTICS_INTERVAL_MS = 1500;
-/** Markers of this severity and above are errors. */
-export const ERROR_SEVERITY = 8;
-
 /** The first markers, in the editor's order, as problems. */
 export function problemsFromMarkers(markers: readonly EditorMarker[]): Problem[] {
   return markers.slice(0, PROBLEM_LIMIT).map((marker) => ({
@@ -88,11 +85,6 @@ export function statusTexts(
     theme: "Midnight Aurora",
     version: `${text("workbench.version")} 50.0.0`,
   };
-}
-
-/** The problems panel's row text. */
-export function problemText(problem: Problem): string {
-  return `Строка ${problem.line}: ${problem.message}`;
 }
 
 export function statusbarActions(store: Slice<StatusbarState>, services: WorkbenchServices) {

@@ -2,7 +2,8 @@ import "./assistant.css";
 import { useEffect, useRef } from "react";
 import { Bot, Copy, MessageSquarePlus, X } from "lucide-react";
 import { actions, useWorkbench } from "../../app/store";
-import { canSend, GEMINI_MODELS, RECENT_MESSAGES, type GeminiModel } from "../../state/assistant";
+import { RECENT_MESSAGES, type GeminiModel } from "../../state/assistant";
+import { canSend, GEMINI_MODELS } from "../../state/assistantChoices";
 import type { AiMode } from "../../state/storage";
 
 // The AI drawer at the right edge of the window. Answers and questions are drawn as text nodes:

@@ -2,7 +2,7 @@ import "./devtools.css";
 import { CircleCheck, Wrench, X } from "lucide-react";
 import { actions, useText, useWorkbench } from "../../app/store";
 import { platformTexts } from "../../i18n/platform";
-import { isOwnSourceFolder } from "../../state/devtools";
+import { isOwnSourceFolder } from "../../state/ownSource";
 
 /** The developer tools panel: the build check of the program's own source folder. */
 export function DevToolsPanel() {

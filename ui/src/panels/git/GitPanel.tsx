@@ -2,7 +2,7 @@ import "./git.css";
 import { GitBranch, RefreshCw } from "lucide-react";
 import { actions, useWorkbench } from "../../app/store";
 import type { GitFileEntry } from "../../services/records";
-import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/git";
+import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/gitCommit";
 
 // The Git view of the sidebar. Everything from Git (paths, status codes, diffs, log lines) is drawn
 // as text nodes, never as markup.

@@ -18,7 +18,8 @@ import {
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { actions, useText, useWorkbench } from "../../app/store";
 import { localStore } from "../../services/storage";
-import { applyEffects, EFFECT_DEFAULTS, loadEffects, type Effects } from "../../state/effects";
+import { applyEffects, EFFECT_DEFAULTS, loadEffects } from "../../state/effectRecord";
+import type { Effects } from "../../state/effects";
 import type { SettingsPageId } from "../../state/settings";
 import { matchingPages, SETTINGS_PAGES, shownPage } from "../../state/settingsPages";
 import { EFFECTS_KEY } from "../../state/storage";

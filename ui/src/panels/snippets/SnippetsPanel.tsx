@@ -8,7 +8,7 @@ import {
   shownBookmarks,
   shownSnippets,
   SNIPPET_PREVIEW_LENGTH,
-} from "../../state/snippets";
+} from "../../state/snippetLists";
 
 // The bookmarks, snippets and dashboard views of the sidebar. Their texts are the same in every
 // interface language.

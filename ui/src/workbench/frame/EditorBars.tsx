@@ -15,7 +15,7 @@ import type { ReactNode } from "react";
 import { commands } from "../../app/commands";
 import { actions, useText, useWorkbench } from "../../app/store";
 import { baseName } from "../../state/explorer";
-import { documentStats } from "../../state/frame";
+import { documentStats } from "../../state/documentStats";
 import { activeDocument } from "../../state/tabs";
 import type { WorkbenchState } from "../../state/workbench";
 

@@ -4,14 +4,14 @@ import { Search, X } from "lucide-react";
 import { commands } from "../../app/commands";
 import { actions, store, useText, useWorkbench } from "../../app/store";
 import { messageText } from "../../i18n/texts";
-import { paletteCommands } from "../../state/commands";
 import {
   commandMatches,
   OPENED_FILE_HINT,
   openDocumentMatches,
+  paletteCommands,
   quickOpenFiles,
   rowToRun,
-} from "../../state/palette";
+} from "../../state/paletteMatches";
 
 interface PaletteItem {
   key: string;

@@ -1,7 +1,7 @@
 import "./statusbar.css";
 import { Activity, CircleAlert, X } from "lucide-react";
 import { actions, useWorkbench } from "../../app/store";
-import { ERROR_SEVERITY, problemText } from "../../state/statusbar";
+import { ERROR_SEVERITY, problemText } from "../../state/problemRows";
 
 const ERROR_COLOUR = "#ffad9b";
 const WARNING_COLOUR = "#e9c884";

@@ -1,0 +1,47 @@
+// The command palette's rows by command id. Only their type is needed at start; the list loads
+// with the palette.
+
+/** The command palette's list, in its order. */
+export const PALETTE_COMMAND_IDS = [
+  "newFile",
+  "open",
+  "openFolder",
+  "save",
+  "search",
+  "terminal",
+  "quickOpen",
+  "outline",
+  "editorSettings",
+  "toggleWrap",
+  "toggleMinimap",
+  "increaseFont",
+  "decreaseFont",
+  "devTools",
+  "assistant",
+  "problems",
+  "newProjectFile",
+  "newProjectFolder",
+  "plugins",
+  "gitStatus",
+  "gitDiff",
+  "toggleBookmark",
+  "bookmarks",
+  "saveSnippet",
+  "snippets",
+  "dashboard",
+  "zenMode",
+  "projectStats",
+  "formatDocument",
+  "renameSymbol",
+  "quickFix",
+  "organizeImports",
+  "goToDefinition",
+  "findReferences",
+  "foldAll",
+  "unfoldAll",
+  "sortLines",
+  "trimWhitespace",
+  "parameterHints",
+] as const;
+
+export type PaletteCommandId = (typeof PALETTE_COMMAND_IDS)[number];
