@@ -1,4 +1,3 @@
-import type { ToolResult } from "../engines/transforms";
 import { currentText } from "../services/activeEditor";
 import { isHostUnavailable } from "../services/backend";
 import type { EditionInfo, InstalledPlugin, InstalledTemplate } from "../services/records";
@@ -82,17 +81,6 @@ export function pluginsActions(store: PluginsSlice, services: WorkbenchServices)
         doc.id === id && currentText(doc) !== value ? { ...doc, value, modified: undefined } : doc,
       ),
     }));
-
-  /** Applies a tool's outcome to the document it ran on. */
-  const applyResult = (doc: Document, result: ToolResult, fallbackMessage?: string) => {
-    if (!result.ok) {
-      notify(result.error);
-      return;
-    }
-    if (result.text !== undefined) replaceValue(doc.id, result.text);
-    const message = result.message ?? fallbackMessage;
-    if (message !== undefined) notify(message);
-  };
 
   const runEditorTool = async (id: string, doc: Document) => {
     if (id === "copyPath") {
@@ -183,23 +171,9 @@ export function pluginsActions(store: PluginsSlice, services: WorkbenchServices)
         await runEditorTool(id, doc);
         return;
       }
-      const tools = await import("../engines/workbenchTools");
-      if (tools.isPureWorkbenchToolId(id)) {
-        const result = tools.runWorkbenchTool(id, {
-          text: currentText(doc),
-          tabSize: state.tabSize,
-          name: doc.name,
-          caretLine: services.editor()?.cursorLine() ?? 1,
-        });
-        applyResult(doc, result);
-        return;
-      }
-      const { transformText } = await import("../engines/transforms");
-      const result = await transformText(id, currentText(doc), state.tabSize, {
-        clipboard: services.clipboard,
-        xmlCheck: services.xmlCheck,
-      });
-      applyResult(doc, result, "Плагин " + id + " выполнен");
+      // The catalogue's tools load on their first run, not with the page.
+      const { runCatalogueTool } = await import("./pluginRuns");
+      await runCatalogueTool(id, doc, { services, tabSize: state.tabSize, notify, replaceValue });
     },
 
     /** Puts an installed plugin's text at the caret (or replaces the selection). */
