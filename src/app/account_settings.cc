@@ -141,7 +141,7 @@ bool is_secret_key(std::string_view key) {
   if (second == std::string_view::npos) return false;
   bool ok = false;
   std::string payload = decode_base64url(key.substr(first + 1, second - first - 1), ok);
-  if (!ok) return false;
+  if (!ok || json_nesting_exceeds(payload)) return false;
   Json claims = Json::parse(payload, nullptr, /*allow_exceptions=*/false);
   if (!claims.is_object()) return false;
   auto role = claims.find("role");
