@@ -217,5 +217,13 @@ describe("with the account service", () => {
     await app.waitFor(`${textOf(".account-email")}`, { what: "the profile after a restart" });
     assert.equal(await app.execute(textOf(".account-email")), email);
     assert.equal(await app.execute(textOf(".account-pill")), "Supabase подключён");
+    // Signing out at once, while the page still checks the user with the service, stays signed out.
+    await app.click(".account-profile button");
+    await waitForStatus(app, "Вы вышли из аккаунта. Локальные настройки сохранены.");
+    await app.waitFor('return document.querySelector(".account-form") !== null', {
+      what: "the sign-in form after signing out",
+    });
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    assert.equal(await app.execute('return document.querySelector(".account-profile") === null'), true);
   });
 });
