@@ -334,7 +334,9 @@ WebKitWebContext* create_web_context(Window* self) {
                                       "base-cache-directory", (storage / "cache").c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
-  // One page, never navigated away from: no back/forward cache or large memory caches.
+  // One page, never navigated away from: no back/forward cache or large memory caches. (WebKit's
+  // memory-pressure settings, e.g. a 400 MB limit polled every 2 s, measured no smaller after
+  // typing and idling than its defaults, so the web context keeps those.)
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   webkit_web_context_register_uri_scheme(web_context, shell::kAppScheme.data(),
