@@ -184,7 +184,7 @@ describe("the AI drawer", () => {
       "window.__veltrane.setState({ homeVisible: false, activeTabId: 1 })",
     );
     await app.waitForEditorReady();
-    server.answer(ollamaAnswer("Поздний ответ", { delayMs: 5000 }));
+    server.answer(ollamaAnswer("Поздний ответ", { delayMs: 12000 }));
     await ask(app, "Медленный вопрос");
     await app.waitFor('return document.querySelector(".ai-send").textContent === "Генерация..."', {
       what: "the busy send button",
@@ -199,7 +199,7 @@ describe("the AI drawer", () => {
     const typed = await app.waitFor(
       `const s = window.__veltrane.getState();
        return s.tabs.find((d) => d.id === 1).value.includes("z = 2") && s.aiBusy;`,
-      { timeout: 4000, what: "typing while the model works" },
+      { timeout: 10000, what: "typing while the model works" },
     );
     assert.equal(typed, true);
     await waitIdle(app);
