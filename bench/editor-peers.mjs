@@ -17,8 +17,12 @@ import {
   childPids,
   descendantPids,
   ensureDisplay,
+  freePort,
+  launchApp,
   makeTempDir,
   repoRoot,
+  request,
+  stopDisplay,
 } from "../e2e/lib/harness.mjs";
 
 export const CHROMIUM = "/usr/lib/chromium/chromium";
@@ -121,30 +125,6 @@ export function servePage(dist = path.join(repoRoot, "ui/dist")) {
 }
 
 // ---- Chromium through chromedriver -------------------------------------------------------------
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function request(base, method, route, body) {
-  const response = await fetch(base + route, {
-    method,
-    headers: body === undefined ? {} : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  const reply = text ? JSON.parse(text) : {};
-  if (!response.ok)
-    throw new Error(`${method} ${route}: ${JSON.stringify(reply.value ?? text).slice(0, 400)}`);
-  return reply.value;
-}
 
 // Starts chromedriver and a headful Chromium --app window on the page; returns a harness App whose
 // appPid is Chromium's browser process (its renderer, GPU and utility processes descend from it).
@@ -364,4 +344,33 @@ export async function typeMeasured(app, count, { gapMs = 20 } = {}) {
     count,
     gapMs,
   );
+}
+
+// Serves the built page, measures this program and then Chromium on it with `measure(app)`, and
+// returns both figures; every process is ended, whatever fails.
+export async function measureBoth(measure) {
+  const page = await servePage();
+  const figures = {};
+  try {
+    process.stderr.write("Veltrane Studio ");
+    const app = await launchApp({ waitReady: false });
+    try {
+      figures.veltrane = await measure(app);
+    } finally {
+      await app.close();
+    }
+    await sleep(1000);
+    process.stderr.write("\nChromium --app ");
+    const chromium = await launchChromium(page.url);
+    try {
+      figures.chromium = await measure(chromium);
+    } finally {
+      await chromium.close();
+    }
+    process.stderr.write("\n");
+  } finally {
+    await page.close();
+    await stopDisplay();
+  }
+  return figures;
 }

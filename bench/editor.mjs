@@ -6,16 +6,14 @@
 //       trip inside that opening, and the bare round trip of the same read;
 // with the ratio this program / Chromium for each figure.
 // Usage: bash bench/editor [keys] [opens]   (default 200 and 5; BENCH_KEYS / BENCH_OPENS too)
-import { launchApp, stopDisplay } from "../e2e/lib/harness.mjs";
 import {
   closeAllTabs,
   fixtures,
-  launchChromium,
   longScripts,
+  measureBoth,
   median,
   openAndWait,
   percentile,
-  servePage,
   sizeWindow,
   timeOpen,
   timeRead,
@@ -65,29 +63,7 @@ async function measure(app) {
   return result;
 }
 
-const page = await servePage();
-const figures = {};
-try {
-  process.stderr.write("Veltrane Studio ");
-  const app = await launchApp({ waitReady: false });
-  try {
-    figures.veltrane = await measure(app);
-  } finally {
-    await app.close();
-  }
-  await sleep(1000);
-  process.stderr.write("\nChromium --app ");
-  const chromium = await launchChromium(page.url);
-  try {
-    figures.chromium = await measure(chromium);
-  } finally {
-    await chromium.close();
-  }
-  process.stderr.write("\n");
-} finally {
-  await page.close();
-  await stopDisplay();
-}
+const figures = await measureBoth(measure);
 
 const { veltrane: v, chromium: c } = figures;
 const pad = (text, width) => String(text).padStart(width);

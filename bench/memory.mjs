@@ -7,14 +7,12 @@
 //   15 s idle         the same, after 15 s without input.
 // Prints MiB, the ratio Veltrane / Chromium, and each peer's growth over the 1,000-line figure.
 // Usage: bash bench/memory [keys] [idle seconds]   (default 200 and 15)
-import { launchApp, stopDisplay } from "../e2e/lib/harness.mjs";
 import {
   closeAllTabs,
   fixtures,
-  launchChromium,
   longScripts,
+  measureBoth,
   openAndWait,
-  servePage,
   sizeWindow,
   treePss,
   typeMeasured,
@@ -52,29 +50,7 @@ async function measure(app) {
   return figures;
 }
 
-const page = await servePage();
-const result = {};
-try {
-  process.stderr.write("Veltrane Studio ");
-  const app = await launchApp({ waitReady: false });
-  try {
-    result.veltrane = await measure(app);
-  } finally {
-    await app.close();
-  }
-  await sleep(1000);
-  process.stderr.write("\nChromium --app ");
-  const chromium = await launchChromium(page.url);
-  try {
-    result.chromium = await measure(chromium);
-  } finally {
-    await chromium.close();
-  }
-  process.stderr.write("\n");
-} finally {
-  await page.close();
-  await stopDisplay();
-}
+const result = await measureBoth(measure);
 
 const pad = (text, width) => String(text).padStart(width);
 const mib = (kib) => (kib / 1024).toFixed(0);

@@ -8,6 +8,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { launchApp, makeTempDir, stopDisplay } from "../e2e/lib/harness.mjs";
+import { percentile, timeRead } from "./editor-peers.mjs";
 
 const keys = Number(process.argv[2] ?? process.env.BENCH_KEYS ?? 200);
 const OPEN_RUNS = 5;
@@ -46,12 +47,6 @@ const thousand = linesFile(folder, "thousand.js", "BENCHTHOUSAND", 1000);
 // ---- helpers -----------------------------------------------------------------------------------
 
 const median = (values) => percentile(values, 50);
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  if (sorted.length === 0) return NaN;
-  const rank = Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1));
-  return sorted[rank];
-}
 
 async function closeAllTabs(app) {
   await app.execute(`
@@ -73,18 +68,6 @@ function timeOpen(app, fixture) {
      requestAnimationFrame(check);`,
     fixture.file,
     fixture.tag,
-  );
-}
-
-function timeRead(app, fixture) {
-  return app.executeAsync(
-    `const [file, done] = arguments;
-     const start = performance.now();
-     window.webkit.messageHandlers.invoke
-       .postMessage({ cmd: "read_text_file", args: { path: file } })
-       .then((reply) => done([performance.now() - start, reply.content.length]),
-             (error) => done([-1, String(error)]));`,
-    fixture.file,
   );
 }
 

@@ -192,7 +192,7 @@ export function fakeBrowserEnv() {
 
 // ---- WebDriver ---------------------------------------------------------------------------------
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.once("error", reject);
@@ -205,7 +205,7 @@ async function freePort() {
 
 export class WebDriverError extends Error {}
 
-async function request(base, method, route, body) {
+export async function request(base, method, route, body) {
   const response = await fetch(base + route, {
     method,
     headers: body === undefined ? {} : { "Content-Type": "application/json" },
