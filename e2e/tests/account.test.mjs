@@ -133,12 +133,18 @@ describe("with the account service", () => {
     await app.screenshot("account-signed-in-1320");
     await app.setWindowRect({ width: 860, height: 820 });
     await app.screenshot("account-signed-in-860");
-    await app.setWindowRect({ width: 1320, height: 820 });
 
+    // In the narrow window the status text lies below the fold: it is brought into view.
     await app.click(".account-profile button");
     await waitForStatus(app, "Вы вышли из аккаунта. Локальные настройки сохранены.");
     await app.waitFor('return document.querySelector(".account-form") !== null', { what: "the sign-in form" });
-    await app.setWindowRect({ width: 860, height: 820 });
+    await app.waitFor(
+      `const box = document.querySelector(".account-status").getBoundingClientRect();
+       let view = document.querySelector(".account-status").parentElement;
+       while (view && view.scrollHeight <= view.clientHeight) view = view.parentElement;
+       return view !== null && box.bottom <= view.getBoundingClientRect().bottom + 1;`,
+      { what: "the status text in view" },
+    );
     await app.screenshot("account-signed-out-860");
     await app.setWindowRect({ width: 1320, height: 820 });
   });

@@ -10,7 +10,7 @@ import {
   ShieldCheck,
   TriangleAlert,
 } from "lucide-react";
-import { useCallback, useEffect, type FormEvent } from "react";
+import { useCallback, useEffect, useRef, type FormEvent } from "react";
 import { actions, useWorkbench } from "../../app/store";
 import { accountText, type AccountTextKey } from "../../i18n/account";
 import { avatarLetter, canSubmit, MIN_PASSWORD } from "../../state/accountFlows";
@@ -216,11 +216,17 @@ export function AccountPanel() {
   const configError = useWorkbench((s) => s.accountConfigError);
   const signedIn = useWorkbench((s) => s.accountUser !== null);
   const message = useWorkbench((s) => s.authMessage);
+  const status = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     void account.openAccountPage();
     return account.closeAccountPage;
   }, []);
+
+  // A new status text is brought into view: in a low window it sits below the dialog's fold.
+  useEffect(() => {
+    status.current?.scrollIntoView({ block: "nearest" });
+  }, [message]);
 
   return (
     <div className="account-panel">
@@ -255,7 +261,7 @@ export function AccountPanel() {
       )}
       {service === "ready" && (signedIn ? <SignedIn /> : <SignedOut />)}
       {message !== null && (
-        <div className="account-status" role="status">
+        <div className="account-status" role="status" ref={status}>
           {"key" in message ? text(message.key, message.detail) : message.text}
         </div>
       )}
