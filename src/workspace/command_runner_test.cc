@@ -254,7 +254,9 @@ TEST(StopProjectCommand, EndsTheWholeGroupAndRepliesWithTheOutputSoFar) {
     return group.second.size() == 2;
   }));
   EXPECT_TRUE(stop_project_command());
-  EXPECT_TRUE(stop_project_command());  // a second stop while the first is under way
+  // A second stop at once: the group may still be ending or already gone (the sleepers die on the
+  // first signal), so either answer is right; it must neither fail nor disturb the reply.
+  (void)stop_project_command();
   runner.join();
 
   ASSERT_TRUE(reply.ok()) << reply.error();
