@@ -60,12 +60,20 @@ describe("search and terminal", () => {
     await app.waitFor('return document.querySelector(".search-input")', {
       what: "the search view",
     });
-    await app.type(".search-input", "needle");
+    // The view is loaded lazily: keys sent while it is still being put in place can be lost, so
+    // the query is typed again until the box holds it.
+    const typed = 'return document.querySelector(".search-input")?.value === "needle"';
+    for (let attempt = 0; attempt < 3 && !(await app.execute(typed)); attempt++) {
+      await app.execute('window.__veltrane.setState({ searchQuery: "" })');
+      await app.type(".search-input", "needle");
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
     assert.equal(
       await state(app, "searchResults.length"),
       0,
       "typing does not search",
     );
+    await app.waitFor(typed, { what: "the typed query" });
     await app.press([Key.Enter]);
     await app.waitFor(
       'return document.querySelectorAll(".search-match").length === 1',
