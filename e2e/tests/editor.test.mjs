@@ -76,6 +76,50 @@ describe("the code editor", () => {
     );
   });
 
+  test("a large JavaScript document keeps its colours without the language service; a small one gets it back", async () => {
+    // A document of `head` followed by `line` repeated `count` times.
+    const show = async (id, name, head = "", line = "", count = 0) => {
+      await app.execute(
+        `const [id, name, head, line, count] = arguments;
+         const state = window.__veltrane.getState();
+         if (!state.tabs.some((d) => d.id === id)) {
+           const value = head + line.repeat(count);
+           window.__veltrane.setState({ tabs: [...state.tabs, { id, path: null, name, value, savedValue: "" }] });
+         }`,
+        id,
+        name,
+        head,
+        line,
+        count,
+      );
+      await app.click(`.document-tab[data-document-id="${id}"]`);
+      await app.waitFor(`return window.__veltrane.editor()?.getModel()?.uri.path.startsWith("/${id}/")`, {
+        what: `${name} in the editor`,
+      });
+    };
+    const syntaxMarkers = `const m = window.__veltrane.markers(); return m.length > 0 && [...new Set(m.map((x) => x.startLineNumber))]`;
+    // The first line is broken in both; the large one has 20,000 more lines.
+    await show(101, "small.js", "const = 1;\nlet x = 2;\n");
+    assert.deepEqual(await app.waitFor(syntaxMarkers, { timeout: 120000, what: "syntax markers" }), [1]);
+
+    await show(102, "large.js", "const = 1;\n", "let value = 2; // note\n", 20000);
+    const colours = await app.waitFor(
+      `const spans = [...document.querySelectorAll(".monaco-editor .view-line span span")];
+       const colour = (text) => { const s = spans.find((e) => e.textContent.replace(/\u00a0/g, " ").trim() === text); return s && getComputedStyle(s).color; };
+       const [keyword, name, comment] = [colour("let"), colour("value"), colour("// note")];
+       return keyword && name && comment && [keyword, name, comment];`,
+      { what: "coloured tokens in the large document" },
+    );
+    assert.equal(new Set(colours).size, 3, `keyword, identifier and comment colours: ${colours}`);
+    assert.equal(await app.text(".status-language"), "javascript");
+    // Validation would have answered for the small document by now.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    assert.deepEqual(await app.execute("return window.__veltrane.markers()"), []);
+
+    await show(101, "small.js");
+    assert.deepEqual(await app.waitFor(syntaxMarkers, { timeout: 120000, what: "syntax markers again" }), [1]);
+  });
+
   test("no script or worker errors in the console", async () => {
     const errors = app.log.split("\n").filter((line) => /CONSOLE .*ERROR|Worker|Unhandled/i.test(line));
     assert.deepEqual(errors, []);

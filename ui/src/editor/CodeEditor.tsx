@@ -9,7 +9,14 @@ import { EDITOR_PREFERENCE_FIELDS } from "../state/preferences";
 import { preferencesDiffer } from "../state/settings";
 import { preferencesOf } from "../state/workbench";
 import { monaco } from "./monaco";
-import { FIXED_OPTIONS, preferenceOptions, sizedOptions } from "./options";
+import { stopLanguageServices } from "./languageService";
+import {
+  FIXED_OPTIONS,
+  editorLanguageOf,
+  isLargeText,
+  preferenceOptions,
+  sizedOptions,
+} from "./options";
 import { applyDynamicTheme, defineEditorThemes } from "./themes";
 
 function modelUri(id: number, path: string | null, name: string): monaco.Uri {
@@ -32,16 +39,17 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
     const state = store.getState();
     const uri = modelUri(doc.id, doc.path, doc.name);
     monaco.editor.getModel(uri)?.dispose();
-    const model = monaco.editor.createModel(doc.value, languageOf(doc.name), uri);
-    // Whether the document is edited as a large one is decided once, from the text it opened with.
-    const length = model.getValueLength();
-    const lines = model.getLineCount();
+    // Whether the document is edited as a large one is decided once, from the text it opened with,
+    // before its model exists (the language service picks models up as they are made).
+    const large = isLargeText(doc.value);
+    if (large) stopLanguageServices();
+    const model = monaco.editor.createModel(
+      doc.value,
+      editorLanguageOf(languageOf(doc.name), large),
+      uri,
+    );
     const editor = monaco.editor.create(element, {
-      ...sizedOptions(
-        { ...FIXED_OPTIONS, ...preferenceOptions(preferencesOf(state)) },
-        length,
-        lines,
-      ),
+      ...sizedOptions({ ...FIXED_OPTIONS, ...preferenceOptions(preferencesOf(state)) }, large),
       model,
     });
 
@@ -118,14 +126,14 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
       if (next.theme !== previous.theme) applyDynamicTheme(monaco.editor, next.theme);
       if (preferencesDiffer(next, previous, EDITOR_PREFERENCE_FIELDS)) {
         const options = preferenceOptions(preferencesOf(next));
-        editor.updateOptions(sizedOptions(options, length, lines));
+        editor.updateOptions(sizedOptions(options, large));
         model.updateOptions({ tabSize: options.tabSize });
       }
       if (next.tabs === previous.tabs) return;
       const current = next.tabs.find((entry) => entry.id === documentId);
       if (current === undefined) return;
       if (current.name !== previous.tabs.find((entry) => entry.id === documentId)?.name) {
-        monaco.editor.setModelLanguage(model, languageOf(current.name));
+        monaco.editor.setModelLanguage(model, editorLanguageOf(languageOf(current.name), large));
       }
       live.follow(current.value, current.savedValue, (text) => {
         // A tool changed the text: replace the whole content as one undoable edit.

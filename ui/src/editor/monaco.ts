@@ -37,5 +37,8 @@ import "monaco-editor/languages/features/css/register";
 import "monaco-editor/languages/features/html/register";
 import "monaco-editor/languages/features/json/register";
 import "monaco-editor/languages/features/typescript/register";
+import { registerLargeTextLanguages } from "./languageService";
+
+registerLargeTextLanguages();
 
 export { monaco };

@@ -63,21 +63,45 @@ const LARGE_TEXT_MINIMAP: editor.IEditorMinimapOptions = {
   showMarkSectionHeaders: false,
 };
 
-export function isLargeText(length: number, lines: number): boolean {
-  return length >= LARGE_TEXT_LENGTH || lines >= LARGE_TEXT_LINES;
+/**
+ * The colours-only twins a large document of these languages is edited in, so that their language
+ * service (which reparses the whole text in a worker) never sees it.
+ */
+export const LARGE_TEXT_LANGUAGES: Readonly<Record<string, string>> = {
+  javascript: "javascript-large",
+  typescript: "typescript-large",
+};
+
+/** The language id the editor's model gets for a document in `language`. */
+export function editorLanguageOf(language: string, large: boolean): string {
+  return (large && LARGE_TEXT_LANGUAGES[language]) || language;
+}
+
+/** The number of lines the editor makes of `text` (CR LF, CR and LF each end a line). */
+export function lineCountOf(text: string): number {
+  let lines = 1;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 10) lines++;
+    else if (code === 13) {
+      lines++;
+      if (text.charCodeAt(i + 1) === 10) i++;
+    }
+  }
+  return lines;
+}
+
+/** Whether `text` is edited as a large document (lines are counted only below the length limit). */
+export function isLargeText(text: string): boolean {
+  return text.length >= LARGE_TEXT_LENGTH || lineCountOf(text) >= LARGE_TEXT_LINES;
 }
 
 /**
- * `options` for a document of `length` characters in `lines` lines: unchanged for an ordinary
- * document, with the whole-text features left out for a large one (the minimap's own setting
- * kept).
+ * `options` for an ordinary document unchanged; for a large one, with the whole-text features
+ * left out (the minimap's own setting kept).
  */
-export function sizedOptions<T extends editor.IEditorOptions>(
-  options: T,
-  length: number,
-  lines: number,
-): T {
-  if (!isLargeText(length, lines)) return options;
+export function sizedOptions<T extends editor.IEditorOptions>(options: T, large: boolean): T {
+  if (!large) return options;
   return {
     ...options,
     ...LARGE_TEXT_OPTIONS,
