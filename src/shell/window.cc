@@ -22,6 +22,7 @@
 #include "shell/link_opener.h"
 #include "shell/page_assets.h"
 #include "shell/render_choice.h"
+#include "shell/reply_value.h"
 
 namespace veltrane {
 namespace {
@@ -51,8 +52,7 @@ gboolean deliver_reply(gpointer data) {
   std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
   const Result<Json>& result = *pending->result;
   if (result) {
-    std::string text = result->dump(-1, ' ', false, Json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_from_json(pending->script, text.c_str());
+    JSCValue* value = shell::reply_value(pending->script, *result);
     if (value != nullptr) {
       webkit_script_message_reply_return_value(pending->reply, value);
       g_object_unref(value);
