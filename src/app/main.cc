@@ -14,6 +14,7 @@
 #include "app/startup_paths.h"
 #include "app/window_loader.h"
 #include "base/file_io.h"
+#include "streams/stream_hub.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   }
 
   AppContext context;
+  context.streams = std::make_shared<StreamHub>();
   context.locate_resources = [] { return locate_resources(); };
   if (options->data_folder) {
     context.data_folder = *options->data_folder;
@@ -83,7 +85,9 @@ int main(int argc, char** argv) {
       options->arguments = std::move(*input);
     }
     Dispatcher dispatcher(build_command_table(), context);
-    return run_headless(dispatcher, options->command, options->arguments);
+    // With the arguments on standard input, its end says nothing about the streams.
+    return run_headless(dispatcher, context.streams, options->command, options->arguments,
+                        !options->arguments_from_input);
   }
   context.startup_paths = resolve_startup_paths(options->paths);
   return load_and_run_window(*options, context);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "base/result.h"
 
 namespace veltrane {
+
+class StreamHub;
 
 enum class ArgType { kString, kBoolean, kOptionalString };
 
@@ -67,6 +70,8 @@ struct AppContext {
   // a standalone copy.
   std::function<std::optional<std::filesystem::path>()> locate_resources;
   StartupPaths startup_paths;  // empty without a window
+  // Where commands open streams to the page; unset where nothing can receive them.
+  std::shared_ptr<StreamHub> streams;
 };
 
 using Handler = std::function<Result<Json>(const Args&, const AppContext&)>;

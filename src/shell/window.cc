@@ -23,6 +23,8 @@
 #include "shell/page_assets.h"
 #include "shell/render_choice.h"
 #include "shell/reply_value.h"
+#include "shell/stream_pump.h"
+#include "streams/stream_hub.h"
 
 namespace veltrane {
 namespace {
@@ -36,6 +38,7 @@ struct Window {
   std::unique_ptr<Dispatcher> dispatcher;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  std::unique_ptr<shell::StreamPump> pump;  // carries the streams' events to the page
 };
 
 // ---- replies to the page -------------------------------------------------------------------
@@ -293,8 +296,22 @@ gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 void on_window_destroy(GtkWidget*, gpointer data) {
-  static_cast<Window*>(data)->window = nullptr;
+  auto* self = static_cast<Window*>(data);
+  self->window = nullptr;
+  self->context.streams->end_all();
   gtk_main_quit();
+}
+
+// ---- the page as the owner of its streams --------------------------------------------------
+
+// A page that loads anew (a reload) or whose web process ended (a crash) ends every stream the
+// old page had, with their children and watches.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Window*>(data)->context.streams->end_all();
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<Window*>(data)->context.streams->end_all();
 }
 
 // ---- automation (WebDriver) ----------------------------------------------------------------
@@ -388,6 +405,8 @@ WebKitWebView* create_view(Window* self, WebKitWebContext* web_context) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), self);
   g_signal_connect(view, "create", G_CALLBACK(on_create), self);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), self);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
   return view;
 }
 
@@ -425,7 +444,9 @@ int run_window(const StartOptions& options, const AppContext& context) {
   Window self;
   self.options = options;
   self.context = context;
-  self.dispatcher = std::make_unique<Dispatcher>(build_command_table(), context);
+  // The window owns the streams of its page.
+  self.context.streams = std::make_shared<StreamHub>();
+  self.dispatcher = std::make_unique<Dispatcher>(build_command_table(), self.context);
   // Connections go to the page and, when one is configured, the account service; settings
   // that cannot be taken leave the account off (the page shows why).
   self.content_policy = shell::content_security_policy(
@@ -436,6 +457,7 @@ int run_window(const StartOptions& options, const AppContext& context) {
   self.window = create_window(&self);
   self.view = create_view(&self, web_context);
   g_object_unref(web_context);
+  self.pump = std::make_unique<shell::StreamPump>(self.view, self.context.streams);
   gtk_container_add(GTK_CONTAINER(self.window), GTK_WIDGET(self.view));
   gtk_widget_show_all(self.window);
   webkit_web_view_load_uri(self.view, shell::start_page_url().c_str());

@@ -7,6 +7,7 @@ import { configureEditorWorkers } from "./editor/workers";
 import { afterFirstPaint } from "./app/startup";
 import { actions, store, useWorkbench } from "./app/store";
 import { activeEditor } from "./services/activeEditor";
+import { hostStreams, type Streams } from "./services/streams";
 import type { WorkbenchState } from "./state/workbench";
 import { Workbench } from "./workbench/frame";
 
@@ -19,6 +20,7 @@ declare global {
       editor(): unknown;
       markers(): unknown[];
       actions: typeof actions;
+      streams: Streams;
     };
   }
 }
@@ -31,6 +33,7 @@ window.__veltrane = {
   editor: () => activeEditor.current?.instance ?? null,
   markers: () => activeEditor.current?.markers() ?? [],
   actions,
+  streams: hostStreams,
 };
 
 function App() {

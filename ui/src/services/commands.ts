@@ -5,6 +5,7 @@ import type {
   GitOverview,
   InstalledPlugin,
   InstalledTemplate,
+  ProbeEvent,
   SearchHit,
   StartupPaths,
   TextFile,
@@ -41,6 +42,12 @@ interface Spec<A extends Record<string, ArgType>, R> {
   reply?: R;
 }
 
+/**
+ * The reply of a command that opens a stream: the stream's id, carrying the type of its events.
+ * Open such streams through services/streams.ts, which routes their events.
+ */
+export type StreamStart<E> = string & { readonly __streamEvent: E };
+
 const spec =
   <R>() =>
   <const A extends Record<string, ArgType>>(args: A): Spec<A, R> => ({ args });
@@ -67,6 +74,9 @@ export const COMMANDS = {
   oauth_poll: spec<string | null>()({}),
   startup_paths: spec<StartupPaths>()({}),
   account_config: spec<AccountConfig>()({}),
+  stream_end: spec<boolean>()({ id: "string" }),
+  stream_probe_start: spec<StreamStart<ProbeEvent>>()({ count: "string", size: "string" }),
+  stream_probe_reply: spec<ProbeEvent>()({ size: "string" }),
   // The window's own facilities, answered by the window rather than the command table.
   "shell:open_dialog": spec<string | string[] | null>()({
     title: "string?",
@@ -87,3 +97,12 @@ export type CommandReply<C extends CommandName> =
 export type ArgsParameter<C extends CommandName> = keyof Commands[C]["args"] extends never
   ? [args?: CommandArgs<C>]
   : [args: CommandArgs<C>];
+
+/** Commands that open a stream. */
+export type StreamCommandName = {
+  [C in CommandName]: CommandReply<C> extends StreamStart<unknown> ? C : never;
+}[CommandName];
+
+/** The type of the events of the stream a command opens. */
+export type StreamEvent<C extends StreamCommandName> =
+  CommandReply<C> extends StreamStart<infer E> ? E : never;

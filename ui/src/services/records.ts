@@ -73,3 +73,10 @@ export interface StartupPaths {
   /** One error text per path that could not be resolved. */
   errors: string[];
 }
+
+/** An event of the channel check: its number, when the back end pushed it (ms since the epoch), and filler. */
+export interface ProbeEvent {
+  n: number;
+  t: number;
+  data: string;
+}

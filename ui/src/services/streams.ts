@@ -1,0 +1,134 @@
+import { hostBackend, type Backend } from "./backend";
+import type { ArgsParameter, StreamCommandName, StreamEvent } from "./commands";
+
+// The page's end of the back end's streams. The back end pushes batches of events by calling
+// `window.__veltraneEvents(batch)`; this module owns that receiver and routes each stream's
+// events, in order, to whoever opened it. Areas open streams here and never see the wire.
+//
+// A stream's first events may arrive before the reply that names its id: while a start is under
+// way, events of unknown streams wait here. Events of a stream nobody opened (left over from a
+// start that failed on the way back) end that stream.
+
+/** One entry of a batch: events of one stream in order, and its end once. */
+export interface WireDelivery {
+  id: string;
+  events: unknown[];
+  end?: { error: string | null };
+}
+
+export interface StreamHandlers<E> {
+  /** One event, in the order the back end pushed them. */
+  event(event: E): void;
+  /** The stream ended: by the back end (`error` says why it failed) or after `end()`. Once. */
+  end(error: string | null): void;
+}
+
+export interface Subscription {
+  readonly id: string;
+  /** Asks the back end to end the stream; the handlers' `end` follows once. */
+  end(): Promise<void>;
+}
+
+export interface Streams {
+  open<C extends StreamCommandName>(
+    cmd: C,
+    handlers: StreamHandlers<StreamEvent<C>>,
+    ...args: ArgsParameter<C>
+  ): Promise<Subscription>;
+  /** Takes one batch from the back end. */
+  receive(batch: WireDelivery[]): void;
+}
+
+export function createStreams(backend: Backend): Streams {
+  const open = new Map<string, StreamHandlers<unknown>>();
+  const early = new Map<string, WireDelivery[]>();
+  const orphans = new Set<string>(); // asked to end, not yet ended
+  let starting = 0;
+
+  const endStream = (id: string) => backend.invoke("stream_end", { id }).then(() => undefined);
+  const endOrphan = (id: string, ended: boolean) => {
+    if (ended) {
+      orphans.delete(id);
+    } else if (!orphans.has(id)) {
+      orphans.add(id);
+      void endStream(id).catch(() => undefined);
+    }
+  };
+
+  const deliver = (handlers: StreamHandlers<unknown>, delivery: WireDelivery) => {
+    try {
+      for (const event of delivery.events) handlers.event(event);
+    } catch (failure) {
+      // A handler that fails gets no more events; the stream ends with its failure.
+      open.delete(delivery.id);
+      void endStream(delivery.id).catch(() => undefined);
+      handlers.end(failure instanceof Error ? failure.message : String(failure));
+      return;
+    }
+    if (delivery.end !== undefined) {
+      open.delete(delivery.id);
+      handlers.end(delivery.end.error);
+    }
+  };
+
+  const dropUnclaimed = () => {
+    for (const [id, deliveries] of early) {
+      endOrphan(
+        id,
+        deliveries.some((delivery) => delivery.end !== undefined),
+      );
+    }
+    early.clear();
+  };
+
+  return {
+    async open(cmd, handlers, ...args) {
+      starting += 1;
+      let id: string;
+      try {
+        id = (await backend.invoke(cmd, ...args)) as string;
+      } finally {
+        starting -= 1;
+      }
+      open.set(id, handlers as StreamHandlers<unknown>);
+      const waiting = early.get(id) ?? [];
+      early.delete(id);
+      for (const delivery of waiting) {
+        if (!open.has(id)) break;
+        deliver(handlers as StreamHandlers<unknown>, delivery);
+      }
+      if (starting === 0) dropUnclaimed();
+      return { id, end: () => endStream(id) };
+    },
+    receive(batch) {
+      for (const delivery of batch) {
+        const handlers = open.get(delivery.id);
+        if (handlers !== undefined) {
+          deliver(handlers, delivery);
+        } else if (starting > 0) {
+          const waiting = early.get(delivery.id);
+          if (waiting === undefined) early.set(delivery.id, [delivery]);
+          else waiting.push(delivery);
+        } else {
+          endOrphan(delivery.id, delivery.end !== undefined);
+        }
+      }
+    },
+  };
+}
+
+declare global {
+  interface Window {
+    /** The back end's entry for stream events (see createStreams). */
+    __veltraneEvents?: (batch: WireDelivery[]) => void;
+  }
+}
+
+/** Streams of the program's window, receiving through `window.__veltraneEvents`. */
+export function connectStreams(backend: Backend): Streams {
+  const streams = createStreams(backend);
+  if (typeof window !== "undefined") window.__veltraneEvents = (batch) => streams.receive(batch);
+  return streams;
+}
+
+export const hostStreams: Streams = connectStreams(hostBackend);
