@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "streams/stream_hub.h"
 
@@ -51,7 +52,9 @@ void register_stream_commands(CommandTable& table) {
                return Json((*hub)->end(args.str("id")));
              }});
   table.add({"stream_probe_start",
-             {{"count", ArgType::kString}, {"size", ArgType::kString}},
+             {{"count", ArgType::kString},
+              {"size", ArgType::kString},
+              {"pause", ArgType::kOptionalString}},
              Lane::kImmediate,
              [](const Args& args, const AppContext& context) -> Result<Json> {
                auto hub = hub_of(context);
@@ -60,12 +63,19 @@ void register_stream_commands(CommandTable& table) {
                if (!count) return std::move(count).take_error();
                auto size = bounded_number(args.str("size"), "size", 0, kProbeMaxSize);
                if (!size) return std::move(size).take_error();
-               return to_reply((*hub)->start([count = *count, size = *size](StreamWriter out) {
-                 const std::string data(static_cast<std::size_t>(size), 'x');
-                 for (long n = 0; n < count; ++n) {
-                   if (!out.push(probe_event(n, data))) return;
-                 }
-               }));
+               auto pause = bounded_number(args.optional_str("pause").value_or("0"), "pause", 0,
+                                           kProbeMaxPauseMicroseconds);
+               if (!pause) return std::move(pause).take_error();
+               return to_reply(
+                   (*hub)->start([count = *count, size = *size, pause = *pause](StreamWriter out) {
+                     const std::string data(static_cast<std::size_t>(size), 'x');
+                     for (long n = 0; n < count; ++n) {
+                       if (n > 0 && pause > 0) {
+                         std::this_thread::sleep_for(std::chrono::microseconds(pause));
+                       }
+                       if (!out.push(probe_event(n, data))) return;
+                     }
+                   }));
              }});
   table.add({"stream_probe_reply",
              {{"size", ArgType::kString}},

@@ -75,7 +75,11 @@ export const COMMANDS = {
   startup_paths: spec<StartupPaths>()({}),
   account_config: spec<AccountConfig>()({}),
   stream_end: spec<boolean>()({ id: "string" }),
-  stream_probe_start: spec<StreamStart<ProbeEvent>>()({ count: "string", size: "string" }),
+  stream_probe_start: spec<StreamStart<ProbeEvent>>()({
+    count: "string",
+    size: "string",
+    pause: "string?",
+  }),
   stream_probe_reply: spec<ProbeEvent>()({ size: "string" }),
   // The window's own facilities, answered by the window rather than the command table.
   "shell:open_dialog": spec<string | string[] | null>()({
