@@ -169,7 +169,11 @@ StreamWriter StreamHub::open() {
 }
 
 Result<std::string> StreamHub::start(std::function<void(StreamWriter)> produce) {
-  StreamWriter writer = open();
+  return start(open(), std::move(produce));
+}
+
+Result<std::string> StreamHub::start(StreamWriter writer,
+                                     std::function<void(StreamWriter)> produce) {
   std::string id = writer.id();
   try {
     std::thread([writer, produce = std::move(produce)]() mutable {

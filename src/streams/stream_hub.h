@@ -81,6 +81,8 @@ class StreamHub {
   // returns (if it has not ended before). The reply is the stream's id, or why no thread could
   // be started.
   Result<std::string> start(std::function<void(StreamWriter)> produce);
+  // The same for a stream opened before (to register its id somewhere first).
+  Result<std::string> start(StreamWriter writer, std::function<void(StreamWriter)> produce);
 
   // The page ends a stream: its queued events are dropped, its producer is cancelled, and its end
   // is delivered once. False when no open stream has that id.

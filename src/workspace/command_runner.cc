@@ -55,18 +55,16 @@ Json to_json(const CommandOutput& output) {
   return json;
 }
 
+Result<std::string> command_folder(const std::optional<std::string>& root) {
+  if (root && !utf8::trim_whitespace(*root).empty()) return check_project_root(*root);
+  return fallback_folder();
+}
+
 Result<CommandOutput> run_project_command(const std::optional<std::string>& root,
                                           const std::string& command) {
-  std::string folder;
-  if (root && !utf8::trim_whitespace(*root).empty()) {
-    auto canonical = check_project_root(*root);
-    if (!canonical) return std::move(canonical).take_error();
-    folder = std::move(canonical).value();
-  } else {
-    auto fallback = fallback_folder();
-    if (!fallback) return std::move(fallback).take_error();
-    folder = std::move(fallback).value();
-  }
+  auto where = command_folder(root);
+  if (!where) return std::move(where).take_error();
+  std::string folder = std::move(where).value();
 
   std::string_view trimmed = utf8::trim_whitespace(command);
   if (trimmed.empty()) return fail("Enter a command");

@@ -26,6 +26,10 @@ Json to_json(const CommandOutput& output);
 // How long a stopped command has after SIGTERM before SIGKILL.
 inline constexpr int kStopGraceMilliseconds = 2000;
 
+// Where commands of the terminal run: the project folder (checked as a project root) or, without
+// a root, the user's home folder (USERPROFILE, else HOME, else the current folder).
+Result<std::string> command_folder(const std::optional<std::string>& root);
+
 // Runs one command line through "/bin/sh -c" in the project folder (or, without a root, in the
 // user's home folder) with standard input on /dev/null, in a process group of its own, and
 // waits for the shell. Once the shell has exited, children it left in the background are not
