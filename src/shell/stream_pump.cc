@@ -6,8 +6,10 @@
 namespace veltrane::shell {
 
 std::string page_delivery_script(const std::string& batch_text) {
-  // The receiver is missing only while a new page loads, and that page owns no stream yet.
-  return "window.__veltraneEvents&&window.__veltraneEvents(" + batch_text + ");";
+  // The body of an async function: a receiver that returns a promise (a terminal still drawing
+  // what it got) holds the next batch back until it settles. The receiver is missing only while
+  // a new page loads, and that page owns no stream yet.
+  return "return window.__veltraneEvents&&window.__veltraneEvents(" + batch_text + ");";
 }
 
 StreamPump::StreamPump(WebKitWebView* view, std::shared_ptr<StreamHub> streams)
@@ -40,8 +42,9 @@ void StreamPump::send_next() {
   if (batch.empty()) return;
   std::string script = page_delivery_script(page_batch_text(batch));
   in_flight_ = true;
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, on_page_ran, this);
+  webkit_web_view_call_async_javascript_function(view_, script.data(),
+                                                 static_cast<gssize>(script.size()), nullptr,
+                                                 nullptr, nullptr, nullptr, on_page_ran, this);
 }
 
 }  // namespace veltrane::shell

@@ -1,8 +1,9 @@
 #pragma once
 
 // Carries the streams' events to the page: a batch at a time, as one call of the page's
-// `window.__veltraneEvents(batch)`, and the next batch only once the page has run the last, so a
-// page that cannot keep up holds the producers back instead of letting queues grow.
+// `window.__veltraneEvents(batch)`, and the next batch only once the page has taken the last
+// (the call has returned, and the promise it returned, if any, has settled), so a page that
+// cannot keep up holds the producers back instead of letting queues grow.
 
 #include <webkit2/webkit2.h>
 

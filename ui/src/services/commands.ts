@@ -6,6 +6,7 @@ import type {
   InstalledPlugin,
   InstalledTemplate,
   ProbeEvent,
+  TerminalEvent,
   SearchHit,
   StartupPaths,
   TextFile,
@@ -81,6 +82,13 @@ export const COMMANDS = {
     pause: "string?",
   }),
   stream_probe_reply: spec<ProbeEvent>()({ size: "string" }),
+  terminal_start: spec<StreamStart<TerminalEvent>>()({
+    root: "string?",
+    columns: "string",
+    rows: "string",
+  }),
+  terminal_write: spec<null>()({ id: "string", data: "string" }),
+  terminal_resize: spec<null>()({ id: "string", columns: "string", rows: "string" }),
   // The window's own facilities, answered by the window rather than the command table.
   "shell:open_dialog": spec<string | string[] | null>()({
     title: "string?",

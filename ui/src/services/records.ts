@@ -80,3 +80,6 @@ export interface ProbeEvent {
   t: number;
   data: string;
 }
+
+/** An event of an interactive terminal: bytes it printed (base64), or its shell's exit code. */
+export type TerminalEvent = { data: string } | { exit: number };

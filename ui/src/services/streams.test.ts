@@ -37,7 +37,14 @@ function recorder() {
   return {
     seen,
     ends,
-    handlers: { event: (e: ProbeEvent) => seen.push(e.n), end: (e: string | null) => ends.push(e) },
+    handlers: {
+      event: (e: ProbeEvent) => {
+        seen.push(e.n);
+      },
+      end: (e: string | null) => {
+        ends.push(e);
+      },
+    },
   };
 }
 
@@ -110,5 +117,29 @@ describe("streams", () => {
     streams.receive([batch("s1", [3], null)]);
     expect(ends).toEqual(["Terminal gone"]);
     expect(ended).toEqual(["s1"]);
+  });
+
+  it("holds the next batch back while a handler draws what it got", async () => {
+    const { backend, answer } = manualBackend();
+    const streams = createStreams(backend);
+    let drawn: () => void = () => undefined;
+    const opening = streams.open(
+      "stream_probe_start",
+      {
+        event: (e) => (e.n === 1 ? new Promise<void>((resolve) => (drawn = resolve)) : undefined),
+        end: () => undefined,
+      },
+      probe,
+    );
+    await answer("s1");
+    await opening;
+    expect(streams.receive([batch("s1", [0])])).toBeUndefined();
+    let settled = false;
+    void streams.receive([batch("s1", [1, 2])])?.then(() => (settled = true));
+    await Promise.resolve();
+    expect(settled).toBe(false);
+    drawn();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(settled).toBe(true);
   });
 });

@@ -17,8 +17,11 @@ export interface WireDelivery {
 }
 
 export interface StreamHandlers<E> {
-  /** One event, in the order the back end pushed them. */
-  event(event: E): void;
+  /**
+   * One event, in the order the back end pushed them. A handler that needs time for what it got
+   * (a terminal drawing a flood) returns a promise: no further batch comes until it settles.
+   */
+  event(event: E): void | Promise<void>;
   /** The stream ended: by the back end (`error` says why it failed) or after `end()`. Once. */
   end(error: string | null): void;
 }
@@ -35,8 +38,8 @@ export interface Streams {
     handlers: StreamHandlers<StreamEvent<C>>,
     ...args: ArgsParameter<C>
   ): Promise<Subscription>;
-  /** Takes one batch from the back end. */
-  receive(batch: WireDelivery[]): void;
+  /** Takes one batch from the back end; a promise when a handler asked to wait. */
+  receive(batch: WireDelivery[]): void | Promise<void>;
 }
 
 export function createStreams(backend: Backend): Streams {
@@ -55,9 +58,15 @@ export function createStreams(backend: Backend): Streams {
     }
   };
 
+  // Promises of handlers that asked the back end to wait.
+  let waits: Promise<void>[] = [];
+
   const deliver = (handlers: StreamHandlers<unknown>, delivery: WireDelivery) => {
     try {
-      for (const event of delivery.events) handlers.event(event);
+      for (const event of delivery.events) {
+        const wait = handlers.event(event);
+        if (wait instanceof Promise) waits.push(wait.catch(() => undefined));
+      }
     } catch (failure) {
       // A handler that fails gets no more events; the stream ends with its failure.
       open.delete(delivery.id);
@@ -101,6 +110,7 @@ export function createStreams(backend: Backend): Streams {
       return { id, end: () => endStream(id) };
     },
     receive(batch) {
+      waits = [];
       for (const delivery of batch) {
         const handlers = open.get(delivery.id);
         if (handlers !== undefined) {
@@ -113,6 +123,8 @@ export function createStreams(backend: Backend): Streams {
           endOrphan(delivery.id, delivery.end !== undefined);
         }
       }
+      if (waits.length === 0) return undefined;
+      return Promise.all(waits).then(() => undefined);
     },
   };
 }
@@ -120,7 +132,7 @@ export function createStreams(backend: Backend): Streams {
 declare global {
   interface Window {
     /** The back end's entry for stream events (see createStreams). */
-    __veltraneEvents?: (batch: WireDelivery[]) => void;
+    __veltraneEvents?: (batch: WireDelivery[]) => void | Promise<void>;
   }
 }
 
