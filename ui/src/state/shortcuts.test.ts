@@ -67,4 +67,21 @@ describe("the key table", () => {
     expect(shortcutFor(press("Ctrl+Shift+P"), true)?.action).toBe("commandPalette");
     expect(shortcutFor(press("Ctrl+s"), true)?.action).toBe("save");
   });
+
+  it.each([
+    // The shell's own keys: readline's Ctrl+P, Ctrl+W, Ctrl+K…, and copy and paste.
+    ["Ctrl+p", null],
+    ["Ctrl+k", null],
+    ["Ctrl+w", null],
+    ["Ctrl+s", null],
+    ["Ctrl+-", null],
+    ["Ctrl+Shift+C", null],
+    ["Ctrl+Shift+V", null],
+    // The window's keys that no shell needs.
+    ["Ctrl+Shift+P", "commandPalette"],
+    ["Ctrl+Shift+F", "search"],
+    ["Ctrl+`", "terminal"],
+  ])("in an interactive shell %s runs %s", (chord, action) => {
+    expect(shortcutFor(press(chord), false, true)?.action ?? null).toBe(action);
+  });
 });

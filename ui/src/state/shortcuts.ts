@@ -23,13 +23,21 @@ const run = (action: Shortcut["action"], exclusive = false): Shortcut => ({ acti
 
 /**
  * The shortcut of a key press, tested in a fixed order; null when the key is not handled here.
+ * `inShell`: the key goes to an interactive shell.
  * The web view's own action for a handled key is suppressed by the caller.
  */
-export function shortcutFor(press: KeyPress, paletteOpen: boolean): Shortcut | null {
+export function shortcutFor(
+  press: KeyPress,
+  paletteOpen: boolean,
+  inShell = false,
+): Shortcut | null {
   const key = press.key.toLowerCase();
   const { shiftKey: shift, altKey: alt } = press;
   if (key === "escape" && paletteOpen) return run("closePalette");
   if (!press.ctrlKey && !press.metaKey) return null;
+  // An interactive shell needs its Ctrl keys (Ctrl+P, Ctrl+W, Ctrl+K, …) and copies and pastes
+  // with Ctrl+Shift+C/V: there only the other Ctrl+Shift keys and Ctrl+` are the window's.
+  if (inShell && (shift ? key === "c" || key === "v" : key !== "`")) return null;
   if (key === "p") return run(shift ? "commandPalette" : "quickOpen", true);
   if (key === "k" && !shift) return run("quickOpen", true);
   if (key === "f" && shift) return run("search");

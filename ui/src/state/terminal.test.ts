@@ -203,3 +203,37 @@ describe("the history", () => {
     expect(state().commandHistory).toEqual(["a", "b"]);
   });
 });
+
+describe("interactive shells", () => {
+  it("open in the folder, numbered, and closing one shows its left neighbour", () => {
+    const { actions, state } = terminal(tableBackend({}), "/work/p");
+    const one = actions.openShell();
+    const two = actions.openShell();
+    const three = actions.openShell();
+    expect(state()).toMatchObject({ terminalOpen: true, terminalView: three });
+    expect(state().shells.map((shell) => [shell.number, shell.root])).toEqual([
+      [1, "/work/p"],
+      [2, "/work/p"],
+      [3, "/work/p"],
+    ]);
+    actions.showTerminalView(two);
+    actions.closeShell(two);
+    expect(state().terminalView).toBe(one);
+    actions.closeShell(three); // not shown: the view stays
+    expect(state().terminalView).toBe(one);
+    expect(actions.openShell()).toBeGreaterThan(three);
+    expect(state().shells.map((shell) => shell.number)).toEqual([1, 2]);
+    actions.closeShell(one);
+    actions.closeShell(state().shells[0].key);
+    expect(state()).toMatchObject({ shells: [], terminalView: "commands" });
+    actions.showTerminalView(one); // gone: nothing to show
+    expect(state().terminalView).toBe("commands");
+  });
+
+  it("keep their tab with the way they ended", () => {
+    const { actions, state } = terminal(tableBackend({}));
+    const key = actions.openShell();
+    actions.shellEnded(key, { state: "exited", code: 3 });
+    expect(state().shells[0]).toMatchObject({ root: null, status: { state: "exited", code: 3 } });
+  });
+});

@@ -2,7 +2,25 @@ import type { ExplorerState } from "./explorer";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
 
-// The terminal panel: one-off shell commands in the open folder.
+// The terminal panel: one-off shell commands in the open folder, and interactive shells beside
+// them, each in a tab of its own.
+
+/** An interactive shell's tab. The shell itself (its terminal and stream) lives in the view. */
+export interface ShellTab {
+  key: number;
+  /** Numbered in the order shells were opened: 1, 2, … */
+  number: number;
+  /** The folder it started in; null: the home folder. */
+  root: string | null;
+  /** Running until it ends: the shell's exit code, or why it could not start. */
+  status:
+    | { state: "running" }
+    | { state: "exited"; code: number | null }
+    | { state: "failed"; error: string };
+}
+
+/** What the panel shows: the command line and its transcript, or one shell. */
+export type TerminalView = "commands" | number;
 
 export interface TerminalState {
   terminalOpen: boolean;
@@ -15,6 +33,10 @@ export interface TerminalState {
   historyIndex: number;
   /** A command is running. */
   commandRunning: boolean;
+  /** Interactive shells, in the order they were opened. */
+  shells: ShellTab[];
+  terminalView: TerminalView;
+  nextShellKey: number;
 }
 
 /** How many distinct commands the history keeps. */
@@ -28,6 +50,9 @@ export function initialTerminal(banner: string): TerminalState {
     commandHistory: [],
     historyIndex: -1,
     commandRunning: false,
+    shells: [],
+    terminalView: "commands",
+    nextShellKey: 1,
   };
 }
 
@@ -102,6 +127,51 @@ export function terminalActions(store: TerminalSlice, services: WorkbenchService
         append((failure instanceof Error ? failure.message : String(failure)) + "\n");
       }
     },
+
+    /** Opens a new interactive shell in the open folder and shows it; its key. */
+    openShell: (): number => {
+      const key = get().nextShellKey;
+      set((state) => ({
+        terminalOpen: true,
+        shells: [
+          ...state.shells,
+          {
+            key,
+            number: Math.max(0, ...state.shells.map((shell) => shell.number)) + 1,
+            root: state.root,
+            status: { state: "running" },
+          },
+        ],
+        terminalView: key,
+        nextShellKey: key + 1,
+      }));
+      return key;
+    },
+
+    showTerminalView: (view: TerminalView) => {
+      if (view === "commands" || get().shells.some((shell) => shell.key === view)) {
+        set({ terminalView: view });
+      }
+    },
+
+    /** Closes a shell's tab (the view ends the shell); the next tab to its left is shown. */
+    closeShell: (key: number) => {
+      const { shells, terminalView } = get();
+      const index = shells.findIndex((shell) => shell.key === key);
+      if (index === -1) return;
+      const rest = shells.filter((shell) => shell.key !== key);
+      const neighbour = rest[Math.min(index, rest.length) - 1] ?? rest[0];
+      set({
+        shells: rest,
+        terminalView: terminalView === key ? (neighbour?.key ?? "commands") : terminalView,
+      });
+    },
+
+    /** A shell ended by itself, or could not start. Its tab stays with what it printed. */
+    shellEnded: (key: number, status: ShellTab["status"]) =>
+      set((state) => ({
+        shells: state.shells.map((shell) => (shell.key === key ? { ...shell, status } : shell)),
+      })),
 
     /** Arrow Up: one entry older, not beyond the oldest. */
     historyUp: () => {

@@ -16,7 +16,8 @@ const pageVisibility: PageVisibility = {
 
 /** Runs a shortcut's command before the editor and the inputs see the key. */
 function onKeyDown(event: KeyboardEvent) {
-  const shortcut = shortcutFor(event, store.getState().paletteMode !== null);
+  const inShell = event.target instanceof Element && event.target.closest(".shell-view") !== null;
+  const shortcut = shortcutFor(event, store.getState().paletteMode !== null, inShell);
   if (shortcut === null) return;
   event.preventDefault();
   if (shortcut.exclusive) event.stopPropagation();

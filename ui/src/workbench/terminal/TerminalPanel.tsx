@@ -1,34 +1,83 @@
 import "./terminal.css";
-import { Play, Square, SquareTerminal, Trash2, X } from "lucide-react";
+import { Play, Plus, Square, SquareTerminal, Trash2, X } from "lucide-react";
 import { platformTexts } from "../../i18n/platform";
 import { actions, useText, useWorkbench } from "../../app/store";
+import { ShellView } from "./ShellView";
+import { endShell } from "./shellSessions";
 
-/** The terminal panel: title row, transcript and the command input. */
+function closeShell(key: number) {
+  endShell(key);
+  actions.terminal.closeShell(key);
+}
+
+/** The terminal panel: title row with the tabs, then the command line or a shell. */
 export function TerminalPanel() {
   const text = useText();
   const root = useWorkbench((s) => s.root);
-  const output = useWorkbench((s) => s.terminalOutput);
-  const input = useWorkbench((s) => s.terminalInput);
-  const running = useWorkbench((s) => s.commandRunning);
-  const folder = root ?? platformTexts.homeFolderLabel;
-  const stop = text("terminal.stop");
+  const shells = useWorkbench((s) => s.shells);
+  const view = useWorkbench((s) => s.terminalView);
+  const shown = shells.find((shell) => shell.key === view) ?? null;
+  const folder = (shown !== null ? shown.root : root) ?? platformTexts.homeFolderLabel;
   return (
     <section className="terminal-panel" aria-label={text("workbench.terminal")}>
       <header className="terminal-title">
         <SquareTerminal size={14} aria-hidden className="terminal-title-icon" />
         <strong>{text("workbench.terminal")}</strong>
+        <div className="terminal-tabs" role="tablist" aria-label={text("workbench.terminal")}>
+          <button
+            type="button"
+            role="tab"
+            aria-selected={shown === null}
+            className="terminal-tab"
+            onClick={() => actions.terminal.showTerminalView("commands")}
+          >
+            {text("terminal.commands")}
+          </button>
+          {shells.map((shell) => (
+            <span
+              key={shell.key}
+              className={`terminal-tab terminal-shell-tab${shell.status.state === "running" ? "" : " ended"}`}
+              aria-selected={shell.key === view}
+              role="tab"
+            >
+              <button type="button" onClick={() => actions.terminal.showTerminalView(shell.key)}>
+                {text("terminal.shell")} {shell.number}
+              </button>
+              <button
+                type="button"
+                className="terminal-tab-close"
+                title={text("workbench.close")}
+                aria-label={`${text("workbench.close")} ${text("terminal.shell")} ${shell.number}`}
+                onClick={() => closeShell(shell.key)}
+              >
+                <X size={12} aria-hidden />
+              </button>
+            </span>
+          ))}
+          <button
+            type="button"
+            className="terminal-icon-button"
+            title={text("terminal.newShell")}
+            aria-label={text("terminal.newShell")}
+            onClick={() => actions.terminal.openShell()}
+          >
+            <Plus size={14} aria-hidden />
+          </button>
+        </div>
         <span className="terminal-folder" title={folder}>
           {folder}
         </span>
-        <button
-          type="button"
-          className="terminal-icon-button"
-          title={text("workbench.clear")}
-          aria-label={text("workbench.clear")}
-          onClick={actions.terminal.clearTerminal}
-        >
-          <Trash2 size={14} aria-hidden />
-        </button>
+        {shown === null && (
+          <button
+            type="button"
+            className="terminal-icon-button"
+            title={text("workbench.clear")}
+            aria-label={text("workbench.clear")}
+            onClick={actions.terminal.clearTerminal}
+          >
+            <Trash2 size={14} aria-hidden />
+          </button>
+        )}
         <button
           type="button"
           className="terminal-icon-button"
@@ -39,6 +88,20 @@ export function TerminalPanel() {
           <X size={14} aria-hidden />
         </button>
       </header>
+      {shown !== null ? <ShellView key={shown.key} shell={shown} /> : <CommandLine />}
+    </section>
+  );
+}
+
+/** The one-off commands: their transcript and the command input. */
+function CommandLine() {
+  const text = useText();
+  const output = useWorkbench((s) => s.terminalOutput);
+  const input = useWorkbench((s) => s.terminalInput);
+  const running = useWorkbench((s) => s.commandRunning);
+  const stop = text("terminal.stop");
+  return (
+    <>
       <pre className="terminal-output" tabIndex={0}>
         {output}
       </pre>
@@ -91,6 +154,6 @@ export function TerminalPanel() {
           </button>
         )}
       </div>
-    </section>
+    </>
   );
 }

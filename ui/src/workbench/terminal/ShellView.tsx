@@ -1,0 +1,35 @@
+import "@xterm/xterm/css/xterm.css";
+import { useEffect, useRef } from "react";
+import { useWorkbench } from "../../app/store";
+import type { ShellTab } from "../../state/terminal";
+import { attachShell, ensureShell, fitShell, focusShell, restyleShells } from "./shellSessions";
+
+/** One interactive shell, drawn into the panel; the shell itself outlives the view. */
+export function ShellView({ shell }: { shell: ShellTab }) {
+  const host = useRef<HTMLDivElement>(null);
+  const editorFont = useWorkbench((s) => s.editorFont);
+  const fontSize = useWorkbench((s) => s.fontSize);
+  const theme = useWorkbench((s) => s.theme);
+  const look = { fontFamily: `${editorFont}, monospace`, fontSize };
+
+  useEffect(() => {
+    const element = host.current;
+    if (element === null) return;
+    ensureShell(shell.key, shell.root, look);
+    attachShell(shell.key, element);
+    focusShell(shell.key);
+    const observer = new ResizeObserver(() => fitShell(shell.key));
+    observer.observe(element);
+    return () => observer.disconnect();
+    // The look is applied by the effect below; a shell starts once.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [shell.key, shell.root]);
+
+  useEffect(() => {
+    // The theme's variables change with the theme class, which the frame sets first.
+    requestAnimationFrame(() => restyleShells(look));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editorFont, fontSize, theme]);
+
+  return <div ref={host} className="shell-view" />;
+}

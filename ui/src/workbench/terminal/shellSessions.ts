@@ -1,0 +1,212 @@
+import { Terminal, type ITheme } from "@xterm/xterm";
+import { FitAddon } from "@xterm/addon-fit";
+import { actions } from "../../app/store";
+import { hostBackend } from "../../services/backend";
+import { hostStreams, type Subscription } from "../../services/streams";
+import type { TerminalEvent } from "../../services/records";
+import { findPathLinks, resolveTerminalPath } from "../../state/terminalLinks";
+
+// The interactive shells of the terminal panel: each an xterm.js terminal fed by the back end's
+// stream of the shell's output. They live here, not in the view, so that a shell keeps running
+// (and printing) while the panel is closed or another tab is shown.
+
+/** How many lines each terminal keeps above its screen. */
+const SCROLLBACK = 5000;
+/** Output handed to the terminal but not yet drawn, past which the back end waits. */
+const DRAW_BACKLOG = 256 * 1024;
+
+interface Shell {
+  terminal: Terminal;
+  fit: FitAddon;
+  /** The terminal's own element, moved into whichever host shows it. */
+  element: HTMLDivElement;
+  subscription: Subscription | null;
+  ended: boolean;
+  backlog: number;
+}
+
+const shells = new Map<number, Shell>();
+
+function decode(base64: string): Uint8Array {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+/** The terminal's colours from the current theme's variables. */
+export function themeFromPage(): ITheme {
+  const style = getComputedStyle(document.documentElement);
+  const variable = (name: string) => style.getPropertyValue(name).trim();
+  return {
+    background: variable("--ui-bg"),
+    foreground: variable("--ui-text"),
+    cursor: variable("--theme-accent"),
+    cursorAccent: variable("--ui-bg"),
+    selectionBackground: variable("--theme-glow"),
+  };
+}
+
+function sendKeys(shell: Shell, data: string) {
+  const id = shell.subscription?.id;
+  if (id === undefined || shell.ended) return;
+  hostBackend.invoke("terminal_write", { id, data }).catch((failure: unknown) => {
+    shell.terminal.write(`\r\n${failure instanceof Error ? failure.message : String(failure)}\r\n`);
+  });
+}
+
+/** Ctrl+Shift+C copies the selection and Ctrl+Shift+V pastes; every other key goes to the shell. */
+function clipboardKeys(shell: Shell, event: KeyboardEvent): boolean {
+  if (event.type !== "keydown" || !event.ctrlKey || !event.shiftKey || event.altKey) return true;
+  const key = event.key.toLowerCase();
+  if (key === "c") {
+    const selection = shell.terminal.getSelection();
+    if (selection !== "") void navigator.clipboard.writeText(selection).catch(() => undefined);
+    return false;
+  }
+  if (key === "v") {
+    void navigator.clipboard
+      .readText()
+      .then((text) => shell.terminal.paste(text))
+      .catch(() => undefined);
+    return false;
+  }
+  return true;
+}
+
+function linkPlaces(shell: Shell, folder: string | null) {
+  shell.terminal.registerLinkProvider({
+    provideLinks(y, callback) {
+      const line = shell.terminal.buffer.active.getLine(y - 1)?.translateToString(true) ?? "";
+      const links = findPathLinks(line).flatMap((place) => {
+        const path = resolveTerminalPath(place.path, folder, folder ?? "");
+        if (!path.startsWith("/")) return [];
+        return [
+          {
+            range: { start: { x: place.start + 1, y }, end: { x: place.end, y } },
+            text: line.slice(place.start, place.end),
+            activate: () => void actions.tabs.openPath(path, place.line),
+          },
+        ];
+      });
+      callback(links.length > 0 ? links : undefined);
+    },
+  });
+}
+
+function onEvent(key: number, shell: Shell, event: TerminalEvent): void | Promise<void> {
+  if ("exit" in event) {
+    shell.ended = true;
+    shell.terminal.write(`\r\n[exit ${event.exit}]\r\n`);
+    actions.terminal.shellEnded(key, { state: "exited", code: event.exit });
+    return;
+  }
+  const bytes = decode(event.data);
+  shell.backlog += bytes.length;
+  const drawn = new Promise<void>((resolve) =>
+    shell.terminal.write(bytes, () => {
+      shell.backlog -= bytes.length;
+      resolve();
+    }),
+  );
+  // While the terminal has much left to draw, the back end stops reading the shell.
+  return shell.backlog > DRAW_BACKLOG ? drawn : undefined;
+}
+
+/** Starts shell `key` in `folder` (null: the home folder) unless it runs already. */
+export function ensureShell(
+  key: number,
+  folder: string | null,
+  look: { fontFamily: string; fontSize: number },
+): Shell {
+  const existing = shells.get(key);
+  if (existing !== undefined) return existing;
+  const element = document.createElement("div");
+  element.className = "shell-terminal";
+  const terminal = new Terminal({
+    scrollback: SCROLLBACK,
+    fontFamily: look.fontFamily,
+    fontSize: look.fontSize,
+    theme: themeFromPage(),
+    cursorBlink: true,
+    allowProposedApi: false,
+  });
+  const fit = new FitAddon();
+  terminal.loadAddon(fit);
+  const shell: Shell = { terminal, fit, element, subscription: null, ended: false, backlog: 0 };
+  shells.set(key, shell);
+  terminal.open(element);
+  terminal.attachCustomKeyEventHandler((event) => clipboardKeys(shell, event));
+  terminal.onData((data) => sendKeys(shell, data));
+  terminal.onResize(({ cols, rows }) => {
+    const id = shell.subscription?.id;
+    if (id !== undefined && !shell.ended) {
+      void hostBackend
+        .invoke("terminal_resize", { id, columns: String(cols), rows: String(rows) })
+        .catch(() => undefined);
+    }
+  });
+  linkPlaces(shell, folder);
+  hostStreams
+    .open(
+      "terminal_start",
+      {
+        event: (event) => onEvent(key, shell, event),
+        end: (error) => {
+          if (error !== null) terminal.write(`\r\n${error}\r\n`);
+          shell.ended = true;
+        },
+      },
+      { root: folder, columns: String(terminal.cols), rows: String(terminal.rows) },
+    )
+    .then((subscription) => {
+      shell.subscription = subscription;
+      if (!shells.has(key)) void subscription.end();
+    })
+    .catch((failure: unknown) => {
+      const error = failure instanceof Error ? failure.message : String(failure);
+      shell.ended = true;
+      terminal.write(`${error}\r\n`);
+      actions.terminal.shellEnded(key, { state: "failed", error });
+    });
+  return shell;
+}
+
+/** Shows shell `key` in `host` and fits it to the host's size. */
+export function attachShell(key: number, host: HTMLElement): void {
+  const shell = shells.get(key);
+  if (shell === undefined) return;
+  if (shell.element.parentElement !== host) host.replaceChildren(shell.element);
+  fitShell(key);
+}
+
+export function fitShell(key: number): void {
+  const shell = shells.get(key);
+  if (shell === undefined || shell.element.clientWidth === 0) return;
+  shell.fit.fit();
+}
+
+export function focusShell(key: number): void {
+  shells.get(key)?.terminal.focus();
+}
+
+/** New colours and font for every shell (the theme or the editor font changed). */
+export function restyleShells(look: { fontFamily: string; fontSize: number }): void {
+  const theme = themeFromPage();
+  for (const [key, shell] of shells) {
+    shell.terminal.options.theme = theme;
+    shell.terminal.options.fontFamily = look.fontFamily;
+    shell.terminal.options.fontSize = look.fontSize;
+    fitShell(key);
+  }
+}
+
+/** Ends shell `key` with everything it started, and forgets its terminal. */
+export function endShell(key: number): void {
+  const shell = shells.get(key);
+  if (shell === undefined) return;
+  shells.delete(key);
+  void shell.subscription?.end().catch(() => undefined);
+  shell.terminal.dispose();
+  shell.element.remove();
+}
