@@ -1,10 +1,11 @@
 // Every view whole in a small and a roomy window: a person with a real repository open walks the
 // views (sidebar views, panels, the editor's toolbar and its overflow menu, the settings pages, the
-// account page, the palette and the home tab) at 860×640 and 1320×820. In each, every control must
-// be reachable without being cut by the window, by a parent that hides overflow or by a parent
-// that would have to scroll sideways, and must not lie under another element; text inputs must
-// keep room for a line of text, and a button's label is never cut off without its full text in
-// the tooltip. Screenshots of every step go to e2e/artifacts/layout-<size>-<step>.png.
+// account page, the palette, the home tab, and the explorer in the other two languages) at 860×640
+// and 1320×820. In each, every control must be reachable without being cut by the window, by a
+// parent that hides overflow or by a parent that would have to scroll sideways, and must not lie
+// under another element; text inputs keep 28 px at least and text areas two lines; a button's
+// label is never cut off (only names of files and places may end in "…", with the full name as
+// the tooltip). Screenshots of every step go to e2e/artifacts/layout-<size>-<step>.png.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -133,6 +134,12 @@ for (const el of controls) {
     problems.push(name(el) + " lies under " + name(hit));
   if (el.matches(textInput) && box.height < minInputHeight)
     problems.push(name(el) + " is " + Math.round(box.height) + " px high");
+  if (el.matches("textarea")) {
+    const style = getComputedStyle(el);
+    const line = parseFloat(style.lineHeight) || 1.2 * parseFloat(style.fontSize);
+    const room = el.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    if (room < 2 * line - 1) problems.push(name(el) + " has room for less than two lines");
+  }
   if (el.matches("button, a[href]")) {
     const cut = [el, ...el.querySelectorAll("*")].find((part) =>
       part.scrollWidth > part.clientWidth + 1 && getComputedStyle(part).overflowX !== "visible");
@@ -179,6 +186,15 @@ const goneNow = (app, selector) =>
       what: `${selector} to close`,
     },
   );
+
+/** Chooses the interface language from the activity bar's menu (1 ru, 2 uk, 3 en). */
+async function chooseLanguage(app, row) {
+  const item = `.menu-popup [role=menuitemradio]:nth-child(${row})`;
+  await app.click(".activity-language");
+  await shownNow(app, item);
+  await app.click(item);
+  await goneNow(app, ".menu-popup");
+}
 
 // The walk: each step brings a view up as a person would and names the part to check (the whole
 // window unless a dialog covers it).
@@ -318,6 +334,34 @@ function steps(repo) {
       },
     },
     { name: "home", run: click(".home-tab", ".home-page button") },
+    {
+      name: "home-end",
+      run: async (app) => {
+        await app.wheel(".home-page", 3000);
+        await app.waitFor(
+          "return document.querySelector('.home-page').scrollTop > 0",
+          {
+            what: "the home page scrolled down",
+          },
+        );
+      },
+    },
+    // The other two languages, with the explorer beside the home page.
+    ...[
+      ["uk", 2, "Відкрити"],
+      ["en", 3, "Open"],
+    ].map(([locale, row, label]) => ({
+      name: `explorer-${locale}`,
+      run: async (app) => {
+        await app.click(BUTTON.files);
+        await chooseLanguage(app, row);
+        await app.waitFor(
+          `return document.querySelector(".open-folder-button").textContent.includes(${JSON.stringify(label)})`,
+          { what: `the page in ${locale}` },
+        );
+      },
+      leave: locale === "en" ? (app) => chooseLanguage(app, 1) : undefined,
+    })),
   ];
 }
 
