@@ -434,6 +434,35 @@ for (const size of [
       await goneNow(app, ".settings-dialog");
     });
 
+    if (size.width < 1000)
+      test("the toolbar's … menu runs what the bar has no room for and gives the focus back", async () => {
+        await app.click(".tab.document-tab:last-of-type");
+        await shownNow(app, ".toolbar-overflow-button");
+        await app.click(".toolbar-overflow-button");
+        await shownNow(app, '.toolbar-overflow-menu [title="Статистика"]');
+        assert.equal(
+          await app.execute("return document.activeElement.textContent"),
+          await app.execute(
+            "return document.querySelector('.toolbar-overflow-menu .menu-item').textContent",
+          ),
+          "the menu's first item has the focus",
+        );
+        await app.click('.toolbar-overflow-menu [title="Статистика"]');
+        await shownNow(app, ".stats-strip");
+        await goneNow(app, ".toolbar-overflow-menu");
+        assert.equal(
+          await app.execute(
+            "return document.activeElement.classList.contains('toolbar-overflow-button')",
+          ),
+          true,
+        );
+        // Chosen again from the menu, now marked as on, it hides the strip.
+        await app.click(".toolbar-overflow-button");
+        await shownNow(app, '.toolbar-overflow-menu [aria-checked="true"]');
+        await app.click('.toolbar-overflow-menu [title="Статистика"]');
+        await goneNow(app, ".stats-strip");
+      });
+
     test("nothing is cut, covered or squeezed", () => {
       assert.deepEqual(found, []);
     });
