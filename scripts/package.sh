@@ -60,6 +60,9 @@ depends=$(cd "$work" && dpkg-shlibdeps -O -e"root/usr/lib/$name/$name" \
 [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 # libcurl is opened at run time by the AI commands, so no binary names it.
 depends="$depends, libcurl4 (>= 7.85)"
+# The page's texts use emoji (the assistant's 🧠 and others); without a colour emoji font the
+# web view draws them as empty boxes.
+depends="$depends, fonts-noto-color-emoji"
 
 installed_size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 cat >"$root/DEBIAN/control" <<EOF

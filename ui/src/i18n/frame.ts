@@ -1,13 +1,16 @@
 import type { Locale } from "./locale";
 
 // Frame texts given in three languages in place rather than in the workbench dictionary: the
-// outline view, the palette's settings command and the top bar's settings button.
+// outline view, the palette's settings command, the top bar's settings button, the explorer's
+// short "open folder" label for a narrow sidebar and the editor toolbar's overflow button.
 const ru = {
   outlineLabel: "Структура кода",
   outlineHeading: "СТРУКТУРА КОДА",
   outlineEmpty: "В файле пока нет определений",
   editorSettings: "Настройки редактора",
   settingsButton: "Настройки",
+  openFolderShort: "Открыть",
+  moreTools: "Ещё",
 };
 
 export const frameTexts: Record<Locale, typeof ru> = {
@@ -18,6 +21,8 @@ export const frameTexts: Record<Locale, typeof ru> = {
     outlineEmpty: "У файлі поки немає визначень",
     editorSettings: "Налаштування редактора",
     settingsButton: "Налаштування",
+    openFolderShort: "Відкрити",
+    moreTools: "Ще",
   },
   en: {
     outlineLabel: "Code outline",
@@ -25,5 +30,7 @@ export const frameTexts: Record<Locale, typeof ru> = {
     outlineEmpty: "No symbols found in this file",
     editorSettings: "Editor settings",
     settingsButton: "Settings",
+    openFolderShort: "Open",
+    moreTools: "More",
   },
 };

@@ -41,14 +41,19 @@ export function ExplorerView() {
   const root = useWorkbench((s) => s.root);
   return (
     <div className="explorer">
-      <div className="explorer-actions">
+      <div className={`explorer-actions${root !== null ? " with-tools" : ""}`}>
         <button
           type="button"
           className="open-folder-button"
+          title={text("workbench.openFolder")}
           onClick={() => void actions.explorer.openFolderDialog()}
         >
           <FolderOpen size={15} aria-hidden />
-          <span>{text("workbench.openFolder")}</span>
+          {/* A narrow row shows the short form instead of cutting the full one. */}
+          <span className="open-folder-full">{text("workbench.openFolder")}</span>
+          <span className="open-folder-short" aria-hidden>
+            {text("frame.openFolderShort")}
+          </span>
         </button>
         {root !== null && (
           <>

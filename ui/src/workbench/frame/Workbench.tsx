@@ -178,6 +178,8 @@ export function Workbench() {
           </Slot>
           <div className="editor-body">
             <EditorHost />
+            {/* Floats over the editor's lower right corner, never over the panels below it. */}
+            <Slot>{devToolsOpen && <DevToolsPanel />}</Slot>
           </div>
           <Slot>
             {terminalOpen && <TerminalPanel />}
@@ -203,7 +205,6 @@ export function Workbench() {
             }
           />
         )}
-        {devToolsOpen && <DevToolsPanel />}
       </Slot>
     </div>
   );
