@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -83,6 +84,15 @@ void run_terminal(const std::shared_ptr<PtySession>& session, StreamWriter out) 
   out.push(Json{{"exit", code}});
 }
 
+// Whether the environment names a locale for characters.
+bool has_locale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
 Result<Json> start_terminal(const Args& args, const AppContext& context) {
   if (!context.streams) return fail("Terminals need the program's window");
   auto columns = size_value(args.str("columns"), "columns");
@@ -97,6 +107,9 @@ Result<Json> start_terminal(const Args& args, const AppContext& context) {
   options.columns = *columns;
   options.rows = *rows;
   options.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
+  // The terminal speaks UTF-8: without a locale the shell would count a character's bytes as
+  // columns and draw its line wrong.
+  if (!has_locale()) options.environment.emplace_back("LANG", "C.UTF-8");
   auto session = PtySession::start(options);
   if (!session) return fail("Cannot start " + options.program + ": " + session.error());
   StreamWriter writer = context.streams->open();

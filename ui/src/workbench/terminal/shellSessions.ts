@@ -34,9 +34,9 @@ function decode(base64: string): Uint8Array {
   return bytes;
 }
 
-/** The terminal's colours from the current theme's variables. */
-export function themeFromPage(): ITheme {
-  const style = getComputedStyle(document.documentElement);
+/** The terminal's colours from the current theme's variables (set on the workbench's root). */
+function themeFromPage(): ITheme {
+  const style = getComputedStyle(document.querySelector(".workbench") ?? document.documentElement);
   const variable = (name: string) => style.getPropertyValue(name).trim();
   return {
     background: variable("--ui-bg"),
@@ -138,14 +138,13 @@ export function ensureShell(
   terminal.open(element);
   terminal.attachCustomKeyEventHandler((event) => clipboardKeys(shell, event));
   terminal.onData((data) => sendKeys(shell, data));
-  terminal.onResize(({ cols, rows }) => {
+  const sendSize = () => {
     const id = shell.subscription?.id;
-    if (id !== undefined && !shell.ended) {
-      void hostBackend
-        .invoke("terminal_resize", { id, columns: String(cols), rows: String(rows) })
-        .catch(() => undefined);
-    }
-  });
+    if (id === undefined || shell.ended) return;
+    const size = { id, columns: String(terminal.cols), rows: String(terminal.rows) };
+    void hostBackend.invoke("terminal_resize", size).catch(() => undefined);
+  };
+  terminal.onResize(sendSize);
   linkPlaces(shell, folder);
   hostStreams
     .open(
@@ -162,6 +161,8 @@ export function ensureShell(
     .then((subscription) => {
       shell.subscription = subscription;
       if (!shells.has(key)) void subscription.end();
+      // The terminal may have been fitted to its panel while the shell started.
+      else sendSize();
     })
     .catch((failure: unknown) => {
       const error = failure instanceof Error ? failure.message : String(failure);
