@@ -128,7 +128,7 @@ export function ensureShell(
     fontFamily: look.fontFamily,
     fontSize: look.fontSize,
     theme: themeFromPage(),
-    cursorBlink: true,
+    cursorBlink: false,
     allowProposedApi: false,
   });
   const fit = new FitAddon();
