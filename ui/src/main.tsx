@@ -8,7 +8,7 @@ import { afterFirstPaint } from "./app/startup";
 import { actions, store, useWorkbench } from "./app/store";
 import { activeEditor } from "./services/activeEditor";
 import type { WorkbenchState } from "./state/workbench";
-import { Workbench } from "./workbench/frame";
+import { preloadViews, Workbench } from "./workbench/frame";
 
 declare global {
   interface Window {
@@ -40,7 +40,12 @@ function App() {
   }, [locale]);
   useEffect(() => {
     // The frame after this one is the first the user sees.
-    requestAnimationFrame(() => setTimeout(afterFirstPaint, 0));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        afterFirstPaint();
+        preloadViews();
+      }, 0),
+    );
   }, []);
   return <Workbench />;
 }

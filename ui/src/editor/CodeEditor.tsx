@@ -24,6 +24,17 @@ function modelUri(id: number, path: string | null, name: string): monaco.Uri {
   return monaco.Uri.from({ scheme: "inmemory", authority: "veltrane", path: `/${id}/${name}` });
 }
 
+/** Whether a text field outside the editor has the keyboard focus. */
+function typingElsewhere(editorElement: HTMLElement): boolean {
+  const focused = document.activeElement;
+  if (!(focused instanceof HTMLElement) || editorElement.contains(focused)) return false;
+  return (
+    focused instanceof HTMLTextAreaElement ||
+    (focused instanceof HTMLInputElement && focused.type !== "checkbox") ||
+    focused.isContentEditable
+  );
+}
+
 /**
  * The code editor for one document. A fresh instance and model are made for every document shown
  * and disposed with it, so undo history and scroll position stay with the instance.
@@ -122,7 +133,16 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
       activeEditor.notifyEdit(documentId);
     });
 
+    // A line asked for before this editor showed the document (or while it does) is revealed
+    // now, once; see `pendingReveal`.
+    const revealPending = () => {
+      const line = actions.tabs.takeReveal(documentId);
+      if (line !== null) handle.revealLine(line);
+    };
+
     const unsubscribe = store.subscribe((next, previous) => {
+      if (next.pendingReveal !== previous.pendingReveal && next.pendingReveal !== null)
+        revealPending();
       if (next.theme !== previous.theme) applyDynamicTheme(monaco.editor, next.theme);
       if (preferencesDiffer(next, previous, EDITOR_PREFERENCE_FIELDS)) {
         const options = preferenceOptions(preferencesOf(next));
@@ -151,7 +171,9 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
     defineEditorThemes(monaco.editor, store.getState().theme);
     actions.tabs.markEditorReady();
     document.documentElement.dataset.editorReady = "true";
-    editor.focus();
+    // The editor takes the keys unless the person is typing somewhere else while it loaded.
+    if (!typingElsewhere(element)) editor.focus();
+    revealPending();
 
     return () => {
       // The text goes back into the state before the model is gone.

@@ -75,20 +75,29 @@ export function createCommands(
       label: key("workbench.search"),
       hint: "Ctrl+Shift+F",
       // Shows the view; the keyboard focus stays where it is.
-      run: () => store.setState({ sidebar: true, sidebarView: "search" }),
+      run: () => {
+        actions.typeAhead.awaitInput("search");
+        store.setState({ sidebar: true, sidebarView: "search" });
+      },
     },
     {
       id: "terminal",
       label: key("workbench.terminal"),
       hint: "Ctrl+`",
-      run: actions.terminal.toggleTerminal,
+      run: () => {
+        if (!store.getState().terminalOpen) actions.typeAhead.awaitInput("terminal");
+        actions.terminal.toggleTerminal();
+      },
       checked: (state) => state.terminalOpen,
     },
     {
       id: "quickOpen",
       label: key("workbench.quickOpen"),
       hint: "Ctrl+P / Ctrl+K",
-      run: () => actions.palette.setPaletteMode("files"),
+      run: () => {
+        actions.typeAhead.awaitInput("palette");
+        actions.palette.setPaletteMode("files");
+      },
     },
     {
       id: "outline",
@@ -100,7 +109,10 @@ export function createCommands(
       id: "editorSettings",
       label: key("frame.editorSettings"),
       hint: "Settings",
-      run: actions.settings.toggleSettings,
+      run: () => {
+        if (!store.getState().settingsOpen) actions.typeAhead.awaitInput("settings");
+        actions.settings.toggleSettings();
+      },
       checked: (state) => state.settingsOpen,
     },
     {
@@ -140,7 +152,10 @@ export function createCommands(
       id: "assistant",
       label: fixed("VeltraneAI — встроенный помощник"),
       hint: "Offline / Ollama",
-      run: () => actions.assistant.setOpen(true),
+      run: () => {
+        actions.typeAhead.awaitInput("assistant");
+        actions.assistant.setOpen(true);
+      },
     },
     {
       id: "problems",
@@ -165,7 +180,10 @@ export function createCommands(
       id: "plugins",
       label: fixed("Plugins"),
       hint: "Extensions",
-      run: () => store.setState({ sidebar: true, sidebarView: "plugins" }),
+      run: () => {
+        actions.typeAhead.awaitInput("plugins");
+        store.setState({ sidebar: true, sidebarView: "plugins" });
+      },
     },
     {
       id: "gitStatus",
@@ -216,7 +234,10 @@ export function createCommands(
       id: "dashboard",
       label: fixed("Панель проекта"),
       hint: "Dashboard",
-      run: sidebarOn("dashboard"),
+      run: () => {
+        actions.typeAhead.awaitInput("snippets");
+        sidebarOn("dashboard")();
+      },
     },
     {
       id: "zenMode",
@@ -303,7 +324,10 @@ export function createCommands(
       id: "commandPalette",
       label: key("workbench.commandPalette"),
       hint: "Ctrl+Shift+P",
-      run: () => actions.palette.setPaletteMode("commands"),
+      run: () => {
+        actions.typeAhead.awaitInput("palette");
+        actions.palette.setPaletteMode("commands");
+      },
     },
     {
       id: "saveAs",

@@ -1,5 +1,5 @@
 import "./frame.css";
-import { lazy, Suspense, type MouseEvent } from "react";
+import { Suspense, type MouseEvent } from "react";
 import { PanelLeftClose } from "lucide-react";
 import { actions, store, useText, useWorkbench } from "../../app/store";
 import type { TextKey } from "../../i18n/texts";
@@ -23,6 +23,7 @@ import {
   SearchView,
   SettingsDialog,
   lazyNamed,
+  preloadInIdleTime,
   Slot,
   SnippetsPanel,
   TerminalPanel,
@@ -31,7 +32,10 @@ import {
 // The frame hosts every other view of the workbench.
 
 // The editor bundle loads only when a document is first shown, and with it the bars around it.
-const CodeEditor = lazy(() => import("../../editor/CodeEditor"));
+const CodeEditor = lazyNamed<{ documentId: number }>(
+  () => import("../../editor/CodeEditor"),
+  "default",
+);
 const EditorToolbar = lazyNamed(() => import("./EditorBars"), "EditorToolbar");
 const PathBar = lazyNamed(() => import("./EditorBars"), "PathBar");
 const StatsStrip = lazyNamed(() => import("./EditorBars"), "StatsStrip");
@@ -67,6 +71,14 @@ function EditorHost() {
       <CodeEditor key={activeId} documentId={activeId} />
     </Suspense>
   );
+}
+
+/**
+ * Loads, in idle time after the first paint, what a person reaches within seconds: the palette,
+ * the search, the terminal and the editor with its bars (the editor last: it is the largest).
+ */
+export function preloadViews(): void {
+  preloadInIdleTime([Palette, SearchView, TerminalPanel, EditorToolbar, PathBar, CodeEditor]);
 }
 
 /** The sidebar's current view. */

@@ -14,10 +14,19 @@ const pageVisibility: PageVisibility = {
   },
 };
 
-/** Runs a shortcut's command before the editor and the inputs see the key. */
+/**
+ * Runs a shortcut's command before the editor and the inputs see the key. While a view opened by
+ * a command is still on its way, the keys typed for its input are kept for it instead.
+ */
 function onKeyDown(event: KeyboardEvent) {
   const shortcut = shortcutFor(event, store.getState().paletteMode !== null);
-  if (shortcut === null) return;
+  if (shortcut === null) {
+    if (actions.typeAhead.keepKey(event)) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+    return;
+  }
   event.preventDefault();
   if (shortcut.exclusive) event.stopPropagation();
   if (shortcut.action === "closePalette") actions.palette.closePalette();
@@ -28,6 +37,7 @@ function onKeyDown(event: KeyboardEvent) {
 export function useShortcutsAndDiagnostics(): void {
   useEffect(() => {
     window.addEventListener("keydown", onKeyDown, { capture: true });
+    window.addEventListener("mousedown", actions.typeAhead.dropKeys, { capture: true });
     const stopPoll = startDiagnosticsPoll(
       windowTimers,
       pageVisibility,
@@ -36,6 +46,7 @@ export function useShortcutsAndDiagnostics(): void {
     );
     return () => {
       window.removeEventListener("keydown", onKeyDown, { capture: true });
+      window.removeEventListener("mousedown", actions.typeAhead.dropKeys, { capture: true });
       stopPoll();
     };
   }, []);

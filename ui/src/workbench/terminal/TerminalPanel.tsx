@@ -1,7 +1,9 @@
 import "./terminal.css";
 import { Play, Square, SquareTerminal, Trash2, X } from "lucide-react";
 import { platformTexts } from "../../i18n/platform";
+import { useRef } from "react";
 import { actions, useText, useWorkbench } from "../../app/store";
+import { useTypedKeys } from "../../app/typeAhead";
 
 /** The terminal panel: title row, transcript and the command input. */
 export function TerminalPanel() {
@@ -12,6 +14,11 @@ export function TerminalPanel() {
   const running = useWorkbench((s) => s.commandRunning);
   const folder = root ?? platformTexts.homeFolderLabel;
   const stop = text("terminal.stop");
+  const field = useRef<HTMLInputElement>(null);
+  useTypedKeys("terminal", field, {
+    set: actions.terminal.setTerminalInput,
+    enter: () => void actions.terminal.runInput(),
+  });
   return (
     <section className="terminal-panel" aria-label={text("workbench.terminal")}>
       <header className="terminal-title">
@@ -47,6 +54,7 @@ export function TerminalPanel() {
           &gt;
         </span>
         <input
+          ref={field}
           className="terminal-input"
           type="text"
           spellCheck={false}
