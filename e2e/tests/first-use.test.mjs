@@ -18,7 +18,7 @@ function makeProject() {
   fs.writeFileSync(path.join(root, "main.py"), "a = 1\nb = 2\nc = 3\nd = 4\n");
   fs.writeFileSync(
     path.join(root, "style.css"),
-    ".a {\n}\n\n.b {\n  colr: red;\n}\n",
+    "body {\n  margin: 0;\n}\n\n.b {\n  colr: red;\n}\n",
   );
   fs.mkdirSync(path.join(root, "docs"));
   fs.writeFileSync(path.join(root, "docs", "two-notes.md"), "# notes\n");
@@ -175,6 +175,7 @@ describe("the first use of a view in a session", () => {
     const line = await app.execute(
       "return window.__veltrane.getState().problems[0].line",
     );
+    assert.equal(line, 6, "the unknown property");
     await app.execute("window.__veltrane.setState({ problemsOpen: true })");
     // The home tab: the editor is gone, the problems stay.
     await app.click(".home-tab");
