@@ -188,4 +188,44 @@ describe("the first use of a view in a session", () => {
     await app.click(".problem-row");
     assert.equal(await waitForCursor(app, style, line), line);
   });
+
+  test("each view opened from the keyboard takes the keys typed right after", async () => {
+    const root = makeProject();
+    app = await launchApp({ args: [root] });
+    await app.setWindowRect({ width: 860, height: 640 });
+    await folderShown(app, root);
+    const palette = [Key.Control, Key.Shift, "p"];
+    const views = [
+      // what, keys that open it, what is typed (commands named in the palette), its input
+      ["terminal", [Key.Control, "`"], "echo hi", ".terminal-input", "echo hi"],
+      [
+        "settings",
+        [Key.Control, ","],
+        "term",
+        ".settings-search input",
+        "term",
+      ],
+      [
+        "plugins",
+        palette,
+        `extensions${Key.Enter}json`,
+        ".plugins-input[type=search]",
+        "json",
+      ],
+      ["assistant", palette, `ollama${Key.Enter}why`, ".ai-question", "why"],
+      ["hub", palette, `dashboard${Key.Enter}two`, ".hub-filter", "two"],
+    ];
+    for (const [what, keys, typed, selector, value] of views) {
+      await app.press(keys);
+      await app.typeKeys(typed);
+      await app.waitFor(
+        `const input = document.querySelector(${JSON.stringify(selector)});
+         return input !== null && input.value === ${JSON.stringify(value)} &&
+                document.activeElement === input;`,
+        { what: `the ${what} input holding "${value}"` },
+      );
+      await app.screenshot(`first-use-${what}-860`);
+      if (what === "settings") await app.press([Key.Escape]);
+    }
+  });
 });

@@ -31,9 +31,11 @@ export function useTypedKeys(
     // In a text area Enter starts a new line.
     const multiline = element instanceof HTMLTextAreaElement;
     const typed = multiline ? keys.map((key) => (key === "Enter" ? "\n" : key)) : keys;
-    const { value, entered } = valueAfterKeys(element.value, typed);
+    const { value, entered, rest } = valueAfterKeys(element.value, typed);
     if (value !== element.value) latest.current.set(value);
     element.setSelectionRange(value.length, value.length);
-    if (entered) latest.current.enter?.();
+    if (!entered) return;
+    latest.current.enter?.();
+    actions.typeAhead.carryKeys(rest);
   }, [awaited, target, input]);
 }

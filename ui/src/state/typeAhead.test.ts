@@ -56,20 +56,23 @@ describe("which keys are kept for a view on its way", () => {
     expect(keptKey(key)).toBe(kept);
   });
 
-  it.each<[string, string, string[], { value: string; entered: boolean }]>([
-    ["letters in order", "", ["g", "i", "t"], { value: "git", entered: false }],
-    ["after what the input held", "ab", ["c"], { value: "abc", entered: false }],
+  it.each<[string, string, string[], string, boolean, string[]]>([
+    // label, value before, keys, value after, entered, keys left for the next input
+    ["letters in order", "", ["g", "i", "t"], "git", false, []],
+    ["after what the input held", "ab", ["c"], "abc", false, []],
+    ["Backspace takes one character", "", ["g", "x", "Backspace", "i"], "gi", false, []],
+    ["Backspace takes a whole emoji", "a😀", ["Backspace"], "a", false, []],
+    ["Backspace on nothing", "", ["Backspace", "a"], "a", false, []],
     [
-      "Backspace takes one character",
+      "Enter ends the keys for this input",
       "",
-      ["g", "x", "Backspace", "i"],
-      { value: "gi", entered: false },
+      ["a", "Enter", "b", "Enter"],
+      "a",
+      true,
+      ["b", "Enter"],
     ],
-    ["Backspace takes a whole emoji", "a😀", ["Backspace"], { value: "a", entered: false }],
-    ["Backspace on nothing", "", ["Backspace", "a"], { value: "a", entered: false }],
-    ["Enter ends the keys", "", ["a", "Enter", "b"], { value: "a", entered: true }],
-  ])("%s", (_label, before, keys, after) => {
-    expect(valueAfterKeys(before, keys)).toEqual(after);
+  ])("%s", (_label, before, keys, value, entered, rest) => {
+    expect(valueAfterKeys(before, keys)).toEqual({ value, entered, rest });
   });
 });
 
@@ -118,6 +121,21 @@ describe("a view's input takes the keys typed while it opened", () => {
     timers.advance(1);
     expect(actions.typeAhead.keepKey(press("a"))).toBe(true);
     expect(actions.typeAhead.takeKeys("palette")).toEqual(["a"]);
+  });
+
+  it("keys typed after the Enter that ran a command go to the input it opens, first", () => {
+    const { store, actions, commands } = workbench();
+    commands.commandPalette.run();
+    typeKeys(actions.typeAhead.keepKey, "x");
+    // The palette's Enter ran the plugins command; "y" was typed after the Enter and "js".
+    actions.palette.closePalette();
+    commands.plugins.run();
+    typeKeys(actions.typeAhead.keepKey, "y");
+    actions.typeAhead.carryKeys(["j", "s"]);
+    expect(actions.typeAhead.takeKeys("plugins")).toEqual(["j", "s", "y"]);
+    // With no input awaited they act on nothing.
+    actions.typeAhead.carryKeys(["z"]);
+    expect(store.getState().typeAhead).toBeNull();
   });
 
   it("closing the terminal or the settings awaits no input", () => {

@@ -73,20 +73,21 @@ export function keptKey(press: KeyPress & { isComposing?: boolean }): string | n
 }
 
 /**
- * An input's value after the kept keys, and whether Enter was among them. Keys after the first
- * Enter are dropped: Enter runs what the input is for, which usually closes or leaves it.
+ * An input's value after the kept keys, whether Enter was among them, and the keys after the
+ * first Enter: Enter runs what the input is for, which may open the next view (a command from the
+ * palette), and those keys were typed for that one.
  */
 export function valueAfterKeys(
   value: string,
   keys: readonly string[],
-): { value: string; entered: boolean } {
+): { value: string; entered: boolean; rest: readonly string[] } {
   let next = value;
-  for (const key of keys) {
-    if (key === "Enter") return { value: next, entered: true };
+  for (const [at, key] of keys.entries()) {
+    if (key === "Enter") return { value: next, entered: true, rest: keys.slice(at + 1) };
     if (key === "Backspace") next = [...next].slice(0, -1).join("");
     else next += key;
   }
-  return { value: next, entered: false };
+  return { value: next, entered: false, rest: [] };
 }
 
 export function typeAheadActions(
@@ -130,6 +131,16 @@ export function typeAheadActions(
       if (awaited === null || awaited.target !== target) return null;
       set({ typeAhead: null });
       return awaited.keys;
+    },
+
+    /**
+     * Keys typed after an Enter that ran a command go to the input that command awaits, before
+     * any typed since; with no input awaited they act on nothing.
+     */
+    carryKeys: (keys: readonly string[]) => {
+      const awaited = get().typeAhead;
+      if (awaited === null || keys.length === 0) return;
+      set({ typeAhead: { ...awaited, keys: [...keys, ...awaited.keys] } });
     },
 
     /** The person turned elsewhere (a click): nothing is awaited any more. */
