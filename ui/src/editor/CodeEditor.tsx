@@ -24,10 +24,14 @@ function modelUri(id: number, path: string | null, name: string): monaco.Uri {
   return monaco.Uri.from({ scheme: "inmemory", authority: "veltrane", path: `/${id}/${name}` });
 }
 
-/** Whether a text field outside the editor has the keyboard focus. */
-function typingElsewhere(editorElement: HTMLElement): boolean {
+/**
+ * Whether the person went on typing in a text field outside the editor while the editor loaded:
+ * one has the keyboard focus that did not have it when the document was asked to be shown.
+ */
+function typingElsewhere(editorElement: HTMLElement, focusedBefore: Element | null): boolean {
   const focused = document.activeElement;
-  if (!(focused instanceof HTMLElement) || editorElement.contains(focused)) return false;
+  if (!(focused instanceof HTMLElement) || focused === focusedBefore) return false;
+  if (editorElement.contains(focused)) return false;
   return (
     focused instanceof HTMLTextAreaElement ||
     (focused instanceof HTMLInputElement && focused.type !== "checkbox") ||
@@ -39,7 +43,14 @@ function typingElsewhere(editorElement: HTMLElement): boolean {
  * The code editor for one document. A fresh instance and model are made for every document shown
  * and disposed with it, so undo history and scroll position stay with the instance.
  */
-export default function CodeEditor({ documentId }: { documentId: number }) {
+export default function CodeEditor({
+  documentId,
+  focusedBefore,
+}: {
+  documentId: number;
+  /** What had the keyboard focus when the document was asked to be shown. */
+  focusedBefore: Element | null;
+}) {
   const host = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -172,7 +183,7 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
     actions.tabs.markEditorReady();
     document.documentElement.dataset.editorReady = "true";
     // The editor takes the keys unless the person is typing somewhere else while it loaded.
-    if (!typingElsewhere(element)) editor.focus();
+    if (!typingElsewhere(element, focusedBefore)) editor.focus();
     revealPending();
 
     return () => {
@@ -187,7 +198,7 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
       editor.dispose();
       model.dispose();
     };
-  }, [documentId]);
+  }, [documentId, focusedBefore]);
 
   return <div className="code-editor" ref={host} />;
 }

@@ -3,6 +3,7 @@ import type { SidebarView } from "./frame";
 import type { PaletteCommandId } from "./paletteOrder";
 import { bookmarkFile, isBookmarked } from "./snippets";
 import { activeDocument } from "./tabs";
+import { viewOpen, type InputTarget } from "./typeAhead";
 import type { WorkbenchActions, WorkbenchState } from "./workbench";
 
 // The user's actions in one registry. The command palette, the menus, the global shortcuts and the
@@ -28,6 +29,18 @@ interface StoreAccess {
   getState(): WorkbenchState;
   setState(change: Partial<WorkbenchState>): void;
 }
+
+/** The commands that open a view with an input, and that input. */
+const OPENS_INPUT: Partial<Record<CommandId, InputTarget>> = {
+  commandPalette: "palette",
+  quickOpen: "palette",
+  search: "search",
+  terminal: "terminal",
+  editorSettings: "settings",
+  assistant: "assistant",
+  plugins: "plugins",
+  dashboard: "snippets",
+};
 
 const key = (name: Extract<Message, { key: string }>["key"]): Message => ({ key: name });
 const fixed = (text: string): Message => ({ text });
@@ -75,29 +88,20 @@ export function createCommands(
       label: key("workbench.search"),
       hint: "Ctrl+Shift+F",
       // Shows the view; the keyboard focus stays where it is.
-      run: () => {
-        actions.typeAhead.awaitInput("search");
-        store.setState({ sidebar: true, sidebarView: "search" });
-      },
+      run: () => store.setState({ sidebar: true, sidebarView: "search" }),
     },
     {
       id: "terminal",
       label: key("workbench.terminal"),
       hint: "Ctrl+`",
-      run: () => {
-        if (!store.getState().terminalOpen) actions.typeAhead.awaitInput("terminal");
-        actions.terminal.toggleTerminal();
-      },
+      run: actions.terminal.toggleTerminal,
       checked: (state) => state.terminalOpen,
     },
     {
       id: "quickOpen",
       label: key("workbench.quickOpen"),
       hint: "Ctrl+P / Ctrl+K",
-      run: () => {
-        actions.typeAhead.awaitInput("palette");
-        actions.palette.setPaletteMode("files");
-      },
+      run: () => actions.palette.setPaletteMode("files"),
     },
     {
       id: "outline",
@@ -109,10 +113,7 @@ export function createCommands(
       id: "editorSettings",
       label: key("frame.editorSettings"),
       hint: "Settings",
-      run: () => {
-        if (!store.getState().settingsOpen) actions.typeAhead.awaitInput("settings");
-        actions.settings.toggleSettings();
-      },
+      run: actions.settings.toggleSettings,
       checked: (state) => state.settingsOpen,
     },
     {
@@ -152,10 +153,7 @@ export function createCommands(
       id: "assistant",
       label: fixed("VeltraneAI — встроенный помощник"),
       hint: "Offline / Ollama",
-      run: () => {
-        actions.typeAhead.awaitInput("assistant");
-        actions.assistant.setOpen(true);
-      },
+      run: () => actions.assistant.setOpen(true),
     },
     {
       id: "problems",
@@ -180,10 +178,7 @@ export function createCommands(
       id: "plugins",
       label: fixed("Plugins"),
       hint: "Extensions",
-      run: () => {
-        actions.typeAhead.awaitInput("plugins");
-        store.setState({ sidebar: true, sidebarView: "plugins" });
-      },
+      run: () => store.setState({ sidebar: true, sidebarView: "plugins" }),
     },
     {
       id: "gitStatus",
@@ -234,10 +229,7 @@ export function createCommands(
       id: "dashboard",
       label: fixed("Панель проекта"),
       hint: "Dashboard",
-      run: () => {
-        actions.typeAhead.awaitInput("snippets");
-        sidebarOn("dashboard")();
-      },
+      run: sidebarOn("dashboard"),
     },
     {
       id: "zenMode",
@@ -324,10 +316,7 @@ export function createCommands(
       id: "commandPalette",
       label: key("workbench.commandPalette"),
       hint: "Ctrl+Shift+P",
-      run: () => {
-        actions.typeAhead.awaitInput("palette");
-        actions.palette.setPaletteMode("commands");
-      },
+      run: () => actions.palette.setPaletteMode("commands"),
     },
     {
       id: "saveAs",
@@ -350,6 +339,17 @@ export function createCommands(
       enabled: (state) => activeDocument(state) !== undefined,
     },
   ];
+  // A command that leaves a view with an input open has that input take the keys typed while
+  // the view loads.
+  for (const command of list) {
+    const target = OPENS_INPUT[command.id];
+    if (target === undefined) continue;
+    const run = command.run;
+    command.run = () => {
+      run();
+      if (viewOpen(store.getState(), target)) actions.typeAhead.awaitInput(target);
+    };
+  }
   return Object.fromEntries(list.map((command) => [command.id, command])) as Record<
     CommandId,
     UserCommand
