@@ -3,7 +3,7 @@ import "./styles/themes.css";
 import "./styles/base.css";
 import { useEffect } from "react";
 import { createRoot } from "react-dom/client";
-import { configureEditorWorkers } from "./editor/workers";
+import { configureEditorWorkers, prestartEditorWorker } from "./editor/workers";
 import { afterFirstPaint } from "./app/startup";
 import { actions, store, useWorkbench } from "./app/store";
 import { activeEditor } from "./services/activeEditor";
@@ -43,7 +43,7 @@ function App() {
     requestAnimationFrame(() =>
       setTimeout(() => {
         afterFirstPaint();
-        preloadViews();
+        preloadViews(prestartEditorWorker);
       }, 0),
     );
   }, []);

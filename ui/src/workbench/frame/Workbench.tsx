@@ -83,10 +83,18 @@ function ShownEditor({ documentId }: { documentId: number }) {
 
 /**
  * Loads, in idle time after the first paint, what a person reaches within seconds: the palette,
- * the search, the terminal and the editor with its bars (the editor last: it is the largest).
+ * the search, the terminal, the editor with its bars (the largest, so late) and its worker.
  */
-export function preloadViews(): void {
-  preloadInIdleTime([Palette, SearchView, TerminalPanel, EditorToolbar, PathBar, CodeEditor]);
+export function preloadViews(startEditorWorker: () => void): void {
+  preloadInIdleTime([
+    Palette,
+    SearchView,
+    TerminalPanel,
+    EditorToolbar,
+    PathBar,
+    CodeEditor,
+    { preload: async () => startEditorWorker() },
+  ]);
 }
 
 /** The sidebar's current view. */
