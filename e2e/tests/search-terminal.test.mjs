@@ -49,7 +49,7 @@ describe("search and terminal", () => {
     app = await launchApp();
     await app.setWindowRect({ width: 1320, height: 820 });
     await app.execute(
-      `window.__veltrane.setState(${JSON.stringify({ root, sidebar: true, sidebarView: "search", homeVisible: false })})`,
+      `window.__veltrane.setState(${JSON.stringify({ root, sidebar: true, homeVisible: false })})`,
     );
   });
   after(async () => {
@@ -57,23 +57,19 @@ describe("search and terminal", () => {
   });
 
   test("a search of a real folder lists its matches; a click opens the file at the line", async () => {
-    await app.waitFor('return document.querySelector(".search-input")', {
-      what: "the search view",
-    });
-    // The view is loaded lazily: keys sent while it is still being put in place can be lost, so
-    // the query is typed again until the box holds it.
-    const typed = 'return document.querySelector(".search-input")?.value === "needle"';
-    for (let attempt = 0; attempt < 3 && !(await app.execute(typed)); attempt++) {
-      await app.execute('window.__veltrane.setState({ searchQuery: "" })');
-      await app.type(".search-input", "needle");
-      await new Promise((resolve) => setTimeout(resolve, 300));
-    }
+    // As a person does: the shortcut, then the query at once, while the view is still loading
+    // (and the editor of the shown document too).
+    await app.press([Key.Control, Key.Shift, "f"]);
+    await app.typeKeys("needle");
+    await app.waitFor(
+      'return document.querySelector(".search-input")?.value === "needle"',
+      { what: "the typed query in the search box" },
+    );
     assert.equal(
       await state(app, "searchResults.length"),
       0,
       "typing does not search",
     );
-    await app.waitFor(typed, { what: "the typed query" });
     await app.press([Key.Enter]);
     await app.waitFor(
       'return document.querySelectorAll(".search-match").length === 1',

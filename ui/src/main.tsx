@@ -3,13 +3,13 @@ import "./styles/themes.css";
 import "./styles/base.css";
 import { useEffect } from "react";
 import { createRoot } from "react-dom/client";
-import { configureEditorWorkers } from "./editor/workers";
+import { configureEditorWorkers, prestartEditorWorker } from "./editor/workers";
 import { afterFirstPaint } from "./app/startup";
 import { actions, store, useWorkbench } from "./app/store";
 import { activeEditor } from "./services/activeEditor";
 import { hostStreams, type Streams } from "./services/streams";
 import type { WorkbenchState } from "./state/workbench";
-import { Workbench } from "./workbench/frame";
+import { preloadViews, Workbench } from "./workbench/frame";
 
 declare global {
   interface Window {
@@ -43,7 +43,12 @@ function App() {
   }, [locale]);
   useEffect(() => {
     // The frame after this one is the first the user sees.
-    requestAnimationFrame(() => setTimeout(afterFirstPaint, 0));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        afterFirstPaint();
+        preloadViews(prestartEditorWorker);
+      }, 0),
+    );
   }, []);
   return <Workbench />;
 }

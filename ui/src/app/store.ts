@@ -26,7 +26,6 @@ export const actions = workbenchActions(store, {
   confirmer: windowConfirmer,
   prompter: windowPrompter,
   timers: windowTimers,
-  revealLine: (line) => activeEditor.current?.revealLine(line),
   text: (key) => t(store.getState().locale, key),
   clipboard: { writeText: async (text) => navigator.clipboard.writeText(text) },
   editor: () => activeEditor.current,

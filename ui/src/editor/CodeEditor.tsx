@@ -25,10 +25,32 @@ function modelUri(id: number, path: string | null, name: string): monaco.Uri {
 }
 
 /**
+ * Whether the person went on typing in a text field outside the editor while the editor loaded:
+ * one has the keyboard focus that did not have it when the document was asked to be shown.
+ */
+function typingElsewhere(editorElement: HTMLElement, focusedBefore: Element | null): boolean {
+  const focused = document.activeElement;
+  if (!(focused instanceof HTMLElement) || focused === focusedBefore) return false;
+  if (editorElement.contains(focused)) return false;
+  return (
+    focused instanceof HTMLTextAreaElement ||
+    (focused instanceof HTMLInputElement && focused.type !== "checkbox") ||
+    focused.isContentEditable
+  );
+}
+
+/**
  * The code editor for one document. A fresh instance and model are made for every document shown
  * and disposed with it, so undo history and scroll position stay with the instance.
  */
-export default function CodeEditor({ documentId }: { documentId: number }) {
+export default function CodeEditor({
+  documentId,
+  focusedBefore,
+}: {
+  documentId: number;
+  /** What had the keyboard focus when the document was asked to be shown. */
+  focusedBefore: Element | null;
+}) {
   const host = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -122,7 +144,16 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
       activeEditor.notifyEdit(documentId);
     });
 
+    // A line asked for before this editor showed the document (or while it does) is revealed
+    // now, once; see `pendingReveal`.
+    const revealPending = () => {
+      const line = actions.tabs.takeReveal(documentId);
+      if (line !== null) handle.revealLine(line);
+    };
+
     const unsubscribe = store.subscribe((next, previous) => {
+      if (next.pendingReveal !== previous.pendingReveal && next.pendingReveal !== null)
+        revealPending();
       if (next.theme !== previous.theme) applyDynamicTheme(monaco.editor, next.theme);
       if (preferencesDiffer(next, previous, EDITOR_PREFERENCE_FIELDS)) {
         const options = preferenceOptions(preferencesOf(next));
@@ -151,7 +182,9 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
     defineEditorThemes(monaco.editor, store.getState().theme);
     actions.tabs.markEditorReady();
     document.documentElement.dataset.editorReady = "true";
-    editor.focus();
+    // The editor takes the keys unless the person is typing somewhere else while it loaded.
+    if (!typingElsewhere(element, focusedBefore)) editor.focus();
+    revealPending();
 
     return () => {
       // The text goes back into the state before the model is gone.
@@ -165,7 +198,7 @@ export default function CodeEditor({ documentId }: { documentId: number }) {
       editor.dispose();
       model.dispose();
     };
-  }, [documentId]);
+  }, [documentId, focusedBefore]);
 
   return <div className="code-editor" ref={host} />;
 }

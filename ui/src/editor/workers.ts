@@ -5,6 +5,14 @@ import HtmlWorker from "monaco-editor/language/html/html.worker?worker";
 import JsonWorker from "monaco-editor/language/json/json.worker?worker";
 import TsWorker from "monaco-editor/language/typescript/ts.worker?worker";
 
+/** An editor worker started ahead of the first editor, handed to it when it asks for one. */
+let spareEditorWorker: Worker | null = null;
+
+/** Starts the editor worker in idle time, so the first editor does not wait for it to load. */
+export function prestartEditorWorker(): void {
+  spareEditorWorker ??= new EditorWorker();
+}
+
 export function workerFor(label: string): Worker {
   switch (label) {
     case "json":
@@ -20,8 +28,11 @@ export function workerFor(label: string): Worker {
     case "typescript":
     case "javascript":
       return new TsWorker();
-    default:
-      return new EditorWorker();
+    default: {
+      const spare = spareEditorWorker;
+      spareEditorWorker = null;
+      return spare ?? new EditorWorker();
+    }
   }
 }
 

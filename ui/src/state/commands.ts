@@ -3,6 +3,7 @@ import type { SidebarView } from "./frame";
 import type { PaletteCommandId } from "./paletteOrder";
 import { bookmarkFile, isBookmarked } from "./snippets";
 import { activeDocument } from "./tabs";
+import { viewOpen, type InputTarget } from "./typeAhead";
 import type { WorkbenchActions, WorkbenchState } from "./workbench";
 
 // The user's actions in one registry. The command palette, the menus, the global shortcuts and the
@@ -28,6 +29,18 @@ interface StoreAccess {
   getState(): WorkbenchState;
   setState(change: Partial<WorkbenchState>): void;
 }
+
+/** The commands that open a view with an input, and that input. */
+const OPENS_INPUT: Partial<Record<CommandId, InputTarget>> = {
+  commandPalette: "palette",
+  quickOpen: "palette",
+  search: "search",
+  terminal: "terminal",
+  editorSettings: "settings",
+  assistant: "assistant",
+  plugins: "plugins",
+  dashboard: "snippets",
+};
 
 const key = (name: Extract<Message, { key: string }>["key"]): Message => ({ key: name });
 const fixed = (text: string): Message => ({ text });
@@ -326,6 +339,17 @@ export function createCommands(
       enabled: (state) => activeDocument(state) !== undefined,
     },
   ];
+  // A command that leaves a view with an input open has that input take the keys typed while
+  // the view loads.
+  for (const command of list) {
+    const target = OPENS_INPUT[command.id];
+    if (target === undefined) continue;
+    const run = command.run;
+    command.run = () => {
+      run();
+      if (viewOpen(store.getState(), target)) actions.typeAhead.awaitInput(target);
+    };
+  }
   return Object.fromEntries(list.map((command) => [command.id, command])) as Record<
     CommandId,
     UserCommand

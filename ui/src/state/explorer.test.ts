@@ -19,13 +19,13 @@ function workbench(
   promptAnswer: string | null = null,
 ) {
   const store = createWorkbenchStore({ ...createInitialState(memoryStore()), ...state });
-  const { services, prompted, revealed } = testServices(store, backend, { reply: promptAnswer });
+  const { services, prompted } = testServices(store, backend, { reply: promptAnswer });
   const all = workbenchActions(store, services);
   const notice = () => {
     const { notice: message, locale } = store.getState();
     return message === null ? "" : messageText(locale, message);
   };
-  return { store, explorer: all.explorer, frame: all.frame, prompted, revealed, notice };
+  return { store, explorer: all.explorer, frame: all.frame, prompted, notice };
 }
 
 const dir = (path: string, children: TreeNode[] = []): TreeNode => ({
@@ -273,12 +273,6 @@ describe("outline", () => {
     const symbols = outlineSymbols(long);
     expect(symbols).toHaveLength(120);
     expect(symbols[119]).toEqual({ name: "v119", line: 120 });
-  });
-
-  it("goToLine reveals the line in the shown editor", () => {
-    const { explorer, revealed } = workbench(browserBackend);
-    explorer.goToLine(42);
-    expect(revealed).toEqual([42]);
   });
 });
 

@@ -3,6 +3,7 @@ import type { SearchHit, TreeNode } from "../services/records";
 import { showError, type FrameState } from "./frame";
 import type { HomeState } from "./home";
 import type { StoredFields } from "./storage";
+import { revealInDocument, type TabsState } from "./tabs";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
 
@@ -72,7 +73,8 @@ function keepExpanded(
 type ExplorerSlice = Slice<
   ExplorerState &
     Pick<FrameState, "notice" | "openMenu" | "sidebar" | "sidebarView"> &
-    Pick<HomeState, "homeVisible"> & { searchResults: SearchHit[] }
+    Pick<HomeState, "homeVisible"> &
+    Pick<TabsState, "tabs" | "activeTabId" | "pendingReveal"> & { searchResults: SearchHit[] }
 >;
 
 /** Opens a file in a tab; the tabs area's action. */
@@ -192,8 +194,11 @@ export function explorerActions(
       if (get().notice === null) set(said);
     },
 
-    /** Reveals a line of the shown editor in its centre, the cursor at its start. */
-    goToLine: (line: number) => services.revealLine(line),
+    /**
+     * Reveals a line of the active document in its editor's centre, the cursor at its start,
+     * whether or not the editor is drawn yet.
+     */
+    goToLine: (line: number) => revealInDocument(store, store.getState().activeTabId, line),
 
     /**
      * Paths named on the command line: the folder opens as from the dialog, the files open as

@@ -12,8 +12,6 @@ export interface WorkbenchServices {
   confirmer: Confirmer;
   prompter: Prompter;
   timers: Timers;
-  /** Reveals a line of the shown editor in its centre, if an editor is shown. */
-  revealLine(line: number): void;
   /**
    * A text in the current interface language, for what leaves the page at once (a dialog title,
    * a confirmation question); the state itself keeps keys, never texts.

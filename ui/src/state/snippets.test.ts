@@ -26,12 +26,12 @@ const doc = (id: number, path: string | null, name: string, value = ""): Documen
 function workbench(state: Partial<WorkbenchState> = {}, reply?: string | null) {
   const store = createWorkbenchStore({ ...createInitialState(memoryStore()), ...state });
   const timers = manualTimers();
-  const { services, prompted, revealed } = testServices(store, tableBackend({}), {
+  const { services, prompted } = testServices(store, tableBackend({}), {
     timers,
     reply,
   });
   const actions = workbenchActions(store, services).snippets;
-  return { store, actions, timers, prompted, revealed };
+  return { store, actions, timers, prompted };
 }
 
 /** An editor stand-in with a selection; records what it was given. */
@@ -117,36 +117,22 @@ describe("bookmarks", () => {
     ]);
   });
 
-  it("opening a bookmark activates its open document, then reveals the line", () => {
+  it("opening a bookmark activates its open document at the line, or opens the file there", () => {
     const tabs = [doc(1, "/p/a.ts", "a.ts"), doc(2, null, "b.txt")];
-    const { store, actions, timers, revealed } = workbench({ tabs, activeTabId: 1 });
+    const { store, actions } = workbench({ tabs, activeTabId: 1 });
     const opened: unknown[] = [];
     actions.openBookmark({ file: "b.txt", line: 12, name: "b.txt" }, (...args) =>
       opened.push(args),
     );
-    expect(store.getState()).toMatchObject({ activeTabId: 2, homeVisible: false });
-    expect(revealed).toEqual([]);
-    timers.advance(100);
-    expect(revealed).toEqual([12]);
+    expect(store.getState()).toMatchObject({
+      activeTabId: 2,
+      homeVisible: false,
+      pendingReveal: { documentId: 2, line: 12 },
+    });
     actions.openBookmark({ file: "/p/gone.ts", line: 4, name: "gone.ts" }, (...args) =>
       opened.push(args),
     );
     expect(opened).toEqual([["/p/gone.ts", 4]]);
-  });
-});
-
-describe("a bookmark of a file that is not open", () => {
-  it("waits for the first editor to appear before revealing its line", async () => {
-    const { store, actions, timers, revealed } = workbench({ tabs: [], activeTabId: -1 });
-    const openPath = (path: string) =>
-      store.setState({ tabs: [doc(7, path, "a.ts")], activeTabId: 7, homeVisible: false });
-    actions.openBookmark({ file: "/p/a.ts", line: 30, name: "a.ts" }, openPath);
-    await Promise.resolve();
-    timers.advance(500);
-    expect(revealed).toEqual([]);
-    fakeEditor("");
-    timers.advance(100);
-    expect(revealed).toEqual([30]);
   });
 });
 

@@ -6,7 +6,7 @@ import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
 import type { StatusbarState } from "./statusbar";
 import type { Bookmark, Snippet, StoredFields } from "./storage";
-import { activeDocument, type TabsState } from "./tabs";
+import { activeDocument, revealInDocument, type TabsState } from "./tabs";
 
 // Bookmarks, snippets, the notes and the project dashboard.
 
@@ -14,10 +14,6 @@ export const BOOKMARKS_MAX = 150;
 export const SNIPPETS_MAX = 100;
 export const SNIPPET_NAME_MAX = 80;
 export const SNIPPET_CONTENT_MAX = 50000;
-/** Delay between activating a bookmarked document and revealing its line. */
-export const BOOKMARK_REVEAL_DELAY_MS = 100;
-/** How often a bookmark waits that long for the first editor to appear. */
-const EDITOR_WAIT_TRIES = 100;
 /** The source label of a snippet's insertion on the editor's undo stack. */
 export const SNIPPET_EDIT_SOURCE = "veltrane-snippet";
 
@@ -113,16 +109,6 @@ export function snippetsActions(store: SnippetsSlice, services: WorkbenchService
   const get = store.getState;
   const set = store.setState;
 
-  /** Reveals the line once an editor is shown, while the bookmarked file stays the active one. */
-  const revealWhenShown = (bookmark: Bookmark, triesLeft: number) => {
-    services.timers.setTimeout(() => {
-      const doc = activeDocument(get());
-      if (doc === undefined || bookmarkFile(doc) !== bookmark.file) return;
-      if (activeEditor.current !== null) services.revealLine(bookmark.line);
-      else if (triesLeft > 1) revealWhenShown(bookmark, triesLeft - 1);
-    }, BOOKMARK_REVEAL_DELAY_MS);
-  };
-
   return {
     toggleBookmark: () => {
       const state = get();
@@ -137,23 +123,13 @@ export function snippetsActions(store: SnippetsSlice, services: WorkbenchService
       set((state) => ({ bookmarks: state.bookmarks.filter((_, at) => at !== index) })),
 
     /**
-     * Shows a bookmarked line: an open document with that file becomes active and the line is
-     * revealed a moment later; any other file is opened at that line.
+     * Shows a bookmarked line: an open document with that file becomes active, any other file is
+     * opened; either way the line is revealed once the document's editor shows it.
      */
     openBookmark: (bookmark: Bookmark, openPath: OpenPath) => {
       const open = get().tabs.find((doc) => bookmarkFile(doc) === bookmark.file);
-      if (open === undefined) {
-        void Promise.resolve(openPath(bookmark.file, bookmark.line)).then(() => {
-          // The first editor of a session loads its code first; reveal the line once it is shown.
-          if (activeEditor.current === null) revealWhenShown(bookmark, EDITOR_WAIT_TRIES);
-        });
-        return;
-      }
-      set({ activeTabId: open.id, homeVisible: false });
-      services.timers.setTimeout(
-        () => services.revealLine(bookmark.line),
-        BOOKMARK_REVEAL_DELAY_MS,
-      );
+      if (open === undefined) void openPath(bookmark.file, bookmark.line);
+      else revealInDocument(store, open.id, bookmark.line);
     },
 
     saveSnippet: () => {

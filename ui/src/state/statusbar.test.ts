@@ -95,16 +95,29 @@ describe("problems", () => {
     expect(problems[99]).toEqual({ line: 31, message: "m31", severity: 4 });
   });
 
-  it("toggles the panel, and a row reveals its line", () => {
-    const store = createWorkbenchStore(createInitialState(memoryStore()));
-    const { services, revealed } = testServices(store, browserBackend);
+  it("toggles the panel, and a row reveals its line in the document the problems are of", () => {
+    const store = createWorkbenchStore({
+      ...createInitialState(memoryStore()),
+      tabs: [doc(1, "a.ts"), doc(2, "b.css")],
+      activeTabId: 2,
+      homeVisible: true,
+    });
+    const { services } = testServices(store, browserBackend);
     const { statusbar } = workbenchActions(store, services);
     statusbar.toggleProblems();
     expect(store.getState().problemsOpen).toBe(true);
     statusbar.toggleProblems();
     expect(store.getState().problemsOpen).toBe(false);
+    // Read while b.css was shown; shown again from the home page, at the problem's line.
+    statusbar.takeMarkers([marker(42)]);
+    store.setState({ activeTabId: 1 });
+    statusbar.takeMarkers(null);
     statusbar.goToLine(42);
-    expect(revealed).toEqual([42]);
+    expect(store.getState()).toMatchObject({
+      activeTabId: 2,
+      homeVisible: false,
+      pendingReveal: { documentId: 2, line: 42 },
+    });
   });
 });
 

@@ -4,7 +4,8 @@ import type { Timers } from "../services/timers";
 import { languageOf } from "./languages";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
-import type { TabsState } from "./tabs";
+import type { HomeState } from "./home";
+import { revealInDocument, type TabsState } from "./tabs";
 
 // The status bar and the problems panel fed from the editor's diagnostics.
 
@@ -25,11 +26,18 @@ export interface StatusbarState {
   cursorPosition: CursorPosition;
   /** Diagnostics of the editor's current model. */
   problems: Problem[];
+  /** The document the problems belong to; -1 before any were read. */
+  problemsDocumentId: number;
   problemsOpen: boolean;
 }
 
 export function initialStatusbar(): StatusbarState {
-  return { cursorPosition: { line: 1, column: 1 }, problems: [], problemsOpen: false };
+  return {
+    cursorPosition: { line: 1, column: 1 },
+    problems: [],
+    problemsDocumentId: -1,
+    problemsOpen: false,
+  };
 }
 
 /** The problems list keeps at most this many markers. */
@@ -87,19 +95,34 @@ export function statusTexts(
   };
 }
 
-export function statusbarActions(store: Slice<StatusbarState>, services: WorkbenchServices) {
+type StatusbarSlice = Slice<
+  StatusbarState & Pick<TabsState, "tabs" | "activeTabId" | "pendingReveal"> & HomeState
+>;
+
+export function statusbarActions(store: StatusbarSlice, _services: WorkbenchServices) {
   return {
     setCursorPosition: (cursorPosition: CursorPosition) => store.setState({ cursorPosition }),
     toggleProblems: () => store.setState((state) => ({ problemsOpen: !state.problemsOpen })),
     setProblemsOpen: (problemsOpen: boolean) => store.setState({ problemsOpen }),
-    /** Replaces the problems with the editor's markers; null (no editor shown) keeps them. */
+    /**
+     * Replaces the problems with the shown editor's markers (the active document's); null (no
+     * editor shown) keeps them and the document they belong to.
+     */
     takeMarkers: (markers: readonly EditorMarker[] | null) => {
       if (markers === null) return;
+      const { activeTabId, problemsDocumentId } = store.getState();
+      if (problemsDocumentId !== activeTabId) store.setState({ problemsDocumentId: activeTabId });
       const problems = problemsFromMarkers(markers);
       if (!sameProblems(problems, store.getState().problems)) store.setState({ problems });
     },
-    /** Shows a line in the editor's centre with the cursor at its start; nothing without one. */
-    goToLine: (line: number) => services.revealLine(line),
+    /**
+     * Shows a problem's line in the centre of its document's editor, the cursor at its start,
+     * whether or not that editor is drawn yet.
+     */
+    goToLine: (line: number) => {
+      const { problemsDocumentId, activeTabId } = store.getState();
+      revealInDocument(store, problemsDocumentId === -1 ? activeTabId : problemsDocumentId, line);
+    },
   };
 }
 

@@ -4,25 +4,34 @@ import { activeEditor, currentText, type EditorHandle } from "../services/active
 import type { Backend } from "../services/backend";
 import { memoryStore } from "../services/storage";
 import { anyModified, isModified, type Document } from "./documents";
+import type { PendingReveal } from "./tabs";
 import { browserBackend, manualTimers, tableBackend, testServices } from "./testSupport";
 import {
   createInitialState,
   createWorkbenchStore,
   workbenchActions,
+  type WorkbenchActions,
   type WorkbenchState,
 } from "./workbench";
 
 function workbench(backend: Backend, state: Partial<WorkbenchState> = {}, answer = true) {
   const store = createWorkbenchStore({ ...createInitialState(memoryStore()), ...state });
   const timers = manualTimers();
-  const { services, asked, revealed } = testServices(store, backend, { answer, timers });
+  const { services, asked } = testServices(store, backend, { answer, timers });
   const { tabs } = workbenchActions(store, services);
   const notice = () => {
     const { notice: message, locale } = store.getState();
     return message === null ? "" : messageText(locale, message);
   };
   const tab = (id: number) => store.getState().tabs.find((entry) => entry.id === id);
-  return { store, actions: tabs, asked, revealed, timers, notice, tab };
+  return { store, actions: tabs, asked, timers, notice, tab };
+}
+
+/** Every area's actions over one store, reading files from the table back end. */
+function whole(state: Partial<WorkbenchState>) {
+  const store = createWorkbenchStore({ ...createInitialState(memoryStore()), ...state });
+  const { services } = testServices(store, reader());
+  return { store, all: workbenchActions(store, services) };
 }
 
 const doc = (id: number, path: string | null, value = "", savedValue = value): Document => ({
@@ -56,14 +65,28 @@ const reader = () =>
   tableBackend({ read_text_file: ({ path }) => ({ path, content: `text of ${String(path)}` }) });
 
 describe("opening a path", () => {
-  it.each<[string, string, number | undefined, number, number, number[], number[]]>([
-    // label, path, line, tabs after, reads, revealed at 200 ms, revealed at 300 ms
-    ["the open path activates its tab and reads nothing", "/w/A.txt", 7, 2, 0, [7], [7]],
-    ["a path differing only in case is another file", "/w/a.txt", 7, 3, 1, [], [7]],
-    ["a new path without a line", "/w/c.txt", undefined, 3, 1, [], []],
-  ])("%s", async (_label, path, line, count, reads, at200, at300) => {
+  it.each<[string, string, number | undefined, number, number, PendingReveal | null]>([
+    // label, path, line, tabs after, reads, the line left for the editor to reveal
+    [
+      "the open path activates its tab and reads nothing",
+      "/w/A.txt",
+      7,
+      2,
+      0,
+      { documentId: 1, line: 7 },
+    ],
+    [
+      "a path differing only in case is another file",
+      "/w/a.txt",
+      7,
+      3,
+      1,
+      { documentId: 3, line: 7 },
+    ],
+    ["a new path without a line", "/w/c.txt", undefined, 3, 1, null],
+  ])("%s", async (_label, path, line, count, reads, pendingReveal) => {
     const backend = reader();
-    const { store, actions, timers, revealed } = workbench(backend, {
+    const { store, actions } = workbench(backend, {
       tabs: [doc(1, "/w/A.txt"), doc(2, "/w/b.txt")],
       activeTabId: 2,
       nextDocumentId: 3,
@@ -87,10 +110,7 @@ describe("opening a path", () => {
       });
       expect(state.notice).toBe(null);
     }
-    timers.advance(200);
-    expect(revealed).toEqual(at200);
-    timers.advance(100);
-    expect(revealed).toEqual(at300);
+    expect(state.pendingReveal).toEqual(pendingReveal);
   });
 
   it("shows a failed read as the back end's text and adds no tab", async () => {
@@ -381,5 +401,88 @@ describe("the text of a document", () => {
     expect(tab(1)).toEqual(doc(1, "/a", "saved"));
     actions.setDocumentValue(1, "tool");
     expect(isModified(tab(1) as Document)).toBe(true);
+  });
+});
+
+describe("a line opened before its editor is drawn", () => {
+  // Every way of opening at a line leaves the line for the document's editor, which takes it when
+  // it shows that document: at once when it is drawn, or when it is drawn later.
+  type Way = (all: WorkbenchActions) => unknown;
+  const ways: [string, Way, PendingReveal][] = [
+    [
+      "a search match in an open file",
+      (all) => all.tabs.openPath("/w/b.txt", 9),
+      { documentId: 2, line: 9 },
+    ],
+    [
+      "a search match in a file not open",
+      (all) => all.tabs.openPath("/w/new.txt", 3),
+      { documentId: 4, line: 3 },
+    ],
+    [
+      "a bookmark of an open draft",
+      (all) =>
+        all.snippets.openBookmark({ file: "/w/b.txt", line: 5, name: "b.txt" }, all.tabs.openPath),
+      { documentId: 2, line: 5 },
+    ],
+    [
+      "a bookmark of a file not open",
+      (all) =>
+        all.snippets.openBookmark(
+          { file: "/w/new.txt", line: 6, name: "new.txt" },
+          all.tabs.openPath,
+        ),
+      { documentId: 4, line: 6 },
+    ],
+    [
+      "a problem of a document not shown",
+      (all) => all.statusbar.goToLine(4),
+      { documentId: 2, line: 4 },
+    ],
+    ["an outline symbol", (all) => all.explorer.goToLine(8), { documentId: 3, line: 8 }],
+  ];
+
+  it.each(ways)("%s", async (_label, way, pending) => {
+    const { store, all } = whole({
+      tabs: [doc(1, "/w/a.txt"), doc(2, "/w/b.txt"), doc(3, null)],
+      activeTabId: 3,
+      nextDocumentId: 4,
+      homeVisible: true,
+      problemsDocumentId: 2,
+    });
+    await way(all);
+    await Promise.resolve();
+    const state = store.getState();
+    expect(state.pendingReveal).toEqual(pending);
+    expect(state.activeTabId).toBe(pending.documentId);
+    expect(state.homeVisible).toBe(false);
+    // The editor of another document leaves the line; the document's own editor takes it once.
+    expect(all.tabs.takeReveal(pending.documentId + 1)).toBeNull();
+    expect(all.tabs.takeReveal(pending.documentId)).toBe(pending.line);
+    expect(all.tabs.takeReveal(pending.documentId)).toBeNull();
+  });
+
+  it.each<[string, (all: WorkbenchActions) => void, PendingReveal | null]>([
+    ["showing another tab drops the line", (all) => all.tabs.activateDocument(1), null],
+    [
+      "showing the same tab keeps it",
+      (all) => all.tabs.activateDocument(2),
+      { documentId: 2, line: 5 },
+    ],
+    [
+      "a later line replaces it",
+      (all) => all.tabs.revealInDocument(1, 0),
+      { documentId: 1, line: 1 },
+    ],
+    [
+      "a closed document takes no line",
+      (all) => all.tabs.revealInDocument(9, 3),
+      { documentId: 2, line: 5 },
+    ],
+  ])("%s", (_label, act, pending) => {
+    const { store, all } = whole({ tabs: [doc(1, "/w/a.txt"), doc(2, "/w/b.txt")] });
+    all.tabs.revealInDocument(2, 5);
+    act(all);
+    expect(store.getState().pendingReveal).toEqual(pending);
   });
 });

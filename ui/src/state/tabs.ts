@@ -26,13 +26,31 @@ export interface TabsState {
   editorReady: boolean;
   /** The next document id; ids start at 1 and are never reused. */
   nextDocumentId: number;
+  /**
+   * A line to show once the document's editor shows it: set by every "open at a line" (search
+   * matches, bookmarks, problems, the outline), taken by the editor when it shows that document,
+   * whether it is drawn just now or was there already.
+   */
+  pendingReveal: PendingReveal | null;
+}
+
+export interface PendingReveal {
+  documentId: number;
+  /** From 1. */
+  line: number;
 }
 
 /** Documents from the stored drafts, or the sample document. */
 export function initialTabs(kv: KeyValueStore): TabsState {
   const drafts = readDrafts(kv.get(DRAFTS_KEY));
   const tabs = drafts === null ? [sampleDocument(1)] : documentsFromDrafts(drafts, 1);
-  return { tabs, activeTabId: 1, editorReady: false, nextDocumentId: tabs.length + 1 };
+  return {
+    tabs,
+    activeTabId: 1,
+    editorReady: false,
+    nextDocumentId: tabs.length + 1,
+    pendingReveal: null,
+  };
 }
 
 export function activeDocument(state: TabsState): Document | undefined {
@@ -55,6 +73,36 @@ export function syncLiveText(store: Slice<TabsState>): void {
   store.setState((state) => ({
     tabs: state.tabs.map((entry) => (entry.id === doc.id ? { ...entry, value: text } : entry)),
   }));
+}
+
+/**
+ * Shows an open document with one of its lines revealed and the cursor at its start: the document
+ * becomes the active one and its editor reveals the line when it shows it. False when no such
+ * document is open.
+ */
+export function revealInDocument(
+  store: Slice<Pick<TabsState, "tabs" | "activeTabId" | "pendingReveal"> & HomeState>,
+  documentId: number,
+  line: number,
+): boolean {
+  if (!store.getState().tabs.some((doc) => doc.id === documentId)) return false;
+  store.setState({
+    activeTabId: documentId,
+    homeVisible: false,
+    pendingReveal: { documentId, line: Math.max(1, Math.floor(line)) },
+  });
+  return true;
+}
+
+/**
+ * The line the editor of a document should reveal now, taken out of the state; null when none
+ * waits for that document.
+ */
+export function takeReveal(store: Slice<Pick<TabsState, "pendingReveal">>, documentId: number) {
+  const pending = store.getState().pendingReveal;
+  if (pending === null || pending.documentId !== documentId) return null;
+  store.setState({ pendingReveal: null });
+  return pending.line;
 }
 
 /** The operations on documents; each reads the current state when it acts. */
@@ -83,7 +131,13 @@ export function tabsActions(
     }));
 
   const actions = {
-    activateDocument: (id: number) => set({ activeTabId: id, homeVisible: false }),
+    activateDocument: (id: number) =>
+      set((state) => ({
+        activeTabId: id,
+        homeVisible: false,
+        // A line waiting for another document is no longer wanted.
+        pendingReveal: state.pendingReveal?.documentId === id ? state.pendingReveal : null,
+      })),
 
     /** Replaces a document's whole text (a tool's result); a shown editor follows. */
     setDocumentValue: (id: number, value: string) => {
@@ -110,6 +164,13 @@ export function tabsActions(
 
     markEditorReady: () => set({ editorReady: true }),
 
+    /** Shows an open document at a line; see `revealInDocument`. */
+    revealInDocument: (documentId: number, line: number) =>
+      revealInDocument(store, documentId, line),
+
+    /** The line the editor of this document reveals now, if one waits for it. */
+    takeReveal: (documentId: number) => takeReveal(store, documentId),
+
     newDocument: () => {
       set({ homeVisible: false, openMenu: null });
       const id = takeId();
@@ -123,13 +184,17 @@ export function tabsActions(
       set((state) => ({ tabs: [...state.tabs, doc], activeTabId: id }));
     },
 
+    /**
+     * Opens a file as a tab, or shows its open tab; with a line, that line is revealed once the
+     * file's editor shows it.
+     */
     openPath: async (path: string, line?: number) => {
       set({ homeVisible: false });
       // Paths compare exactly: a.txt and A.TXT are two files.
       const open = get().tabs.find((doc) => doc.path === path);
       if (open !== undefined) {
-        actions.activateDocument(open.id);
-        if (line !== undefined) services.timers.setTimeout(() => services.revealLine(line), 200);
+        if (line !== undefined) revealInDocument(store, open.id, line);
+        else actions.activateDocument(open.id);
         return;
       }
       try {
@@ -143,7 +208,7 @@ export function tabsActions(
           savedValue: file.content,
         };
         set((state) => ({ tabs: [...state.tabs, doc], activeTabId: id, notice: null }));
-        if (line !== undefined) services.timers.setTimeout(() => services.revealLine(line), 300);
+        if (line !== undefined) revealInDocument(store, id, line);
       } catch (failure) {
         showError(store, failure);
       }

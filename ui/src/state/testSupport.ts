@@ -77,7 +77,6 @@ export function testServices(
 ) {
   const asked: string[] = [];
   const prompted: [message: string, initial: string][] = [];
-  const revealed: number[] = [];
   const clipboard: string[] = [];
   const timers = options.timers ?? manualTimers();
   const services: WorkbenchServices = {
@@ -95,7 +94,6 @@ export function testServices(
         return options.reply === undefined ? initial : options.reply;
       },
     },
-    revealLine: (line) => revealed.push(line),
     text: (key) => t(store.getState().locale, key),
     clipboard: {
       writeText: async (text) => {
@@ -111,5 +109,5 @@ export function testServices(
     },
     xmlCheck: options.xmlCheck ?? (() => false),
   };
-  return { services, asked, prompted, revealed, clipboard };
+  return { services, asked, prompted, clipboard };
 }

@@ -13,7 +13,7 @@ import {
 function workbench(backend: Backend, state: Partial<WorkbenchState> = {}, answer = true) {
   const store = createWorkbenchStore({ ...createInitialState(memoryStore()), ...state });
   const timers = manualTimers();
-  const { services, asked, revealed } = testServices(store, backend, { answer, timers });
+  const { services, asked } = testServices(store, backend, { answer, timers });
   const { frame, tabs, settings } = workbenchActions(store, services);
   const actions = { ...frame, ...tabs, ...settings };
   /** The notice bar's text as the user sees it. */
@@ -21,7 +21,7 @@ function workbench(backend: Backend, state: Partial<WorkbenchState> = {}, answer
     const { notice: message, locale } = store.getState();
     return message === null ? "" : messageText(locale, message);
   };
-  return { store, actions, asked, revealed, timers, notice };
+  return { store, actions, asked, timers, notice };
 }
 
 describe("outside the program's window", () => {

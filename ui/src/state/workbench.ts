@@ -18,6 +18,7 @@ import { initialStatusbar, statusbarActions, type StatusbarState } from "./statu
 import { readStoredFields } from "./storage";
 import { initialTabs, tabsActions, type TabsState } from "./tabs";
 import { initialTerminal, terminalActions, type TerminalState } from "./terminal";
+import { initialTypeAhead, typeAheadActions, type TypeAheadState } from "./typeAhead";
 
 // The workbench state is one record made of the areas' fields; each area owns its fields, their
 // initial values and its actions. This file only puts them together.
@@ -36,7 +37,8 @@ export type WorkbenchState = FrameState &
   SettingsState &
   AccountState &
   SnippetsState &
-  DevtoolsState;
+  DevtoolsState &
+  TypeAheadState;
 
 export type WorkbenchStore = StoreApi<WorkbenchState>;
 
@@ -64,6 +66,7 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialAccount(),
     ...initialSnippets(stored),
     ...initialDevtools(),
+    ...initialTypeAhead(),
   };
 }
 
@@ -98,6 +101,7 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     account: accountActions(store, services, { applyPreferences: settings.applyPreferences }),
     snippets: snippetsActions(store, services),
     devtools: devtoolsActions(store, services),
+    typeAhead: typeAheadActions(store, services),
   };
 }
 

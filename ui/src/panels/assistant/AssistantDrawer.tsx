@@ -2,6 +2,7 @@ import "./assistant.css";
 import { useEffect, useRef } from "react";
 import { Bot, Copy, MessageSquarePlus, X } from "lucide-react";
 import { actions, useWorkbench } from "../../app/store";
+import { useTypedKeys } from "../../app/typeAhead";
 import { RECENT_MESSAGES, type GeminiModel } from "../../state/assistant";
 import { canSend, GEMINI_MODELS } from "../../state/assistantChoices";
 import type { AiMode } from "../../state/storage";
@@ -108,6 +109,8 @@ export function AssistantDrawer() {
   const model = useWorkbench((s) => s.aiModel);
   const includeCode = useWorkbench((s) => s.aiIncludeCode);
   const input = useWorkbench((s) => s.aiInput);
+  const question = useRef<HTMLTextAreaElement>(null);
+  useTypedKeys("assistant", question, { set: actions.assistant.setInput });
   const answer = useWorkbench((s) => s.aiAnswer);
   const busy = useWorkbench((s) => s.aiBusy);
   const sendEnabled = useWorkbench(canSend);
@@ -199,6 +202,7 @@ export function AssistantDrawer() {
           </div>
           <History />
           <textarea
+            ref={question}
             className="ai-question"
             rows={4}
             placeholder="Спроси VeltraneAI о коде, ошибках или архитектуре..."

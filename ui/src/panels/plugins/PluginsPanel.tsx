@@ -1,6 +1,8 @@
 import "./plugins.css";
 import { FileCode2, Play, Puzzle, RefreshCw, RotateCcw } from "lucide-react";
+import { useRef } from "react";
 import { actions, useWorkbench } from "../../app/store";
+import { useTypedKeys } from "../../app/typeAhead";
 import { platformTexts } from "../../i18n/platform";
 import {
   filterCatalogue,
@@ -139,6 +141,8 @@ function ToolCard({
 /** The plugin catalogue and its text tools, with the add-ons of an installed copy. */
 export function PluginsPanel() {
   const pluginQuery = useWorkbench((s) => s.pluginQuery);
+  const search = useRef<HTMLInputElement>(null);
+  useTypedKeys("plugins", search, { set: plugins.setPluginQuery });
   const pluginCategory = useWorkbench((s) => s.pluginCategory);
   const onlyActive = useWorkbench((s) => s.onlyActive);
   const onlyFavorites = useWorkbench((s) => s.onlyFavorites);
@@ -169,6 +173,7 @@ export function PluginsPanel() {
       <DiskSection />
       <div className="plugins-filters">
         <input
+          ref={search}
           type="search"
           className="plugins-input"
           aria-label="Поиск плагинов"

@@ -17,6 +17,7 @@ import {
 } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { actions, useText, useWorkbench } from "../../app/store";
+import { useTypedKeys } from "../../app/typeAhead";
 import { localStore } from "../../services/storage";
 import { applyEffects, EFFECT_DEFAULTS, loadEffects } from "../../state/effectRecord";
 import type { Effects } from "../../state/effects";
@@ -64,6 +65,7 @@ export function SettingsDialog({ accountPage }: { accountPage: ReactNode }) {
   const [effects, setEffects] = useState<Effects>(() => loadEffects(localStore.get(EFFECTS_KEY)));
   const dialog = useRef<HTMLDivElement>(null);
   const search = useRef<HTMLInputElement>(null);
+  useTypedKeys("settings", search, { set: setQuery });
 
   useEffect(() => {
     const before = document.activeElement;

@@ -1,6 +1,8 @@
 import "./snippets.css";
 import { Bookmark as BookmarkIcon, Braces, FileText, LayoutDashboard, Plus, X } from "lucide-react";
+import { useRef } from "react";
 import { actions, useWorkbench } from "../../app/store";
+import { useTypedKeys } from "../../app/typeAhead";
 import { isModified } from "../../state/documents";
 import {
   countTree,
@@ -130,6 +132,8 @@ function DashboardView() {
   const tree = useWorkbench((s) => s.tree);
   const tabs = useWorkbench((s) => s.tabs);
   const filter = useWorkbench((s) => s.hubFilter);
+  const filterInput = useRef<HTMLInputElement>(null);
+  useTypedKeys("snippets", filterInput, { set: actions.snippets.setHubFilter });
   const scratch = useWorkbench((s) => s.scratch);
   const zen = useWorkbench((s) => s.zenMode);
   const stats = useWorkbench((s) => s.statsVisible);
@@ -155,6 +159,7 @@ function DashboardView() {
         ))}
       </div>
       <input
+        ref={filterInput}
         className="hub-filter"
         type="text"
         value={filter}

@@ -1,5 +1,5 @@
 import "./frame.css";
-import { lazy, Suspense, type MouseEvent } from "react";
+import { Suspense, useState, type MouseEvent } from "react";
 import { PanelLeftClose } from "lucide-react";
 import { actions, store, useText, useWorkbench } from "../../app/store";
 import type { TextKey } from "../../i18n/texts";
@@ -23,6 +23,7 @@ import {
   SearchView,
   SettingsDialog,
   lazyNamed,
+  preloadInIdleTime,
   Slot,
   SnippetsPanel,
   TerminalPanel,
@@ -31,7 +32,10 @@ import {
 // The frame hosts every other view of the workbench.
 
 // The editor bundle loads only when a document is first shown, and with it the bars around it.
-const CodeEditor = lazy(() => import("../../editor/CodeEditor"));
+const CodeEditor = lazyNamed<{ documentId: number; focusedBefore: Element | null }>(
+  () => import("../../editor/CodeEditor"),
+  "default",
+);
 const EditorToolbar = lazyNamed(() => import("./EditorBars"), "EditorToolbar");
 const PathBar = lazyNamed(() => import("./EditorBars"), "PathBar");
 const StatsStrip = lazyNamed(() => import("./EditorBars"), "StatsStrip");
@@ -62,11 +66,35 @@ function EditorHost() {
     s.tabs.some((doc) => doc.id === s.activeTabId) ? s.activeTabId : -1,
   );
   if (homeVisible || activeId === -1) return <HomePage />;
+  return <ShownEditor key={activeId} documentId={activeId} />;
+}
+
+/** The editor of one document, drawn once its code is loaded. */
+function ShownEditor({ documentId }: { documentId: number }) {
+  // What had the keyboard focus when the document was asked to be shown: the editor does not take
+  // the focus from a text field the person went on to type in while it loaded.
+  const [focusedBefore] = useState(() => document.activeElement);
   return (
     <Suspense fallback={<div className="code-editor" />}>
-      <CodeEditor key={activeId} documentId={activeId} />
+      <CodeEditor documentId={documentId} focusedBefore={focusedBefore} />
     </Suspense>
   );
+}
+
+/**
+ * Loads, in idle time after the first paint, what a person reaches within seconds: the palette,
+ * the search, the terminal, the editor with its bars (the largest, so late) and its worker.
+ */
+export function preloadViews(startEditorWorker: () => void): void {
+  preloadInIdleTime([
+    Palette,
+    SearchView,
+    TerminalPanel,
+    EditorToolbar,
+    PathBar,
+    CodeEditor,
+    { preload: async () => startEditorWorker() },
+  ]);
 }
 
 /** The sidebar's current view. */

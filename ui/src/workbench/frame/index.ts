@@ -1,1 +1,1 @@
-export { Workbench } from "./Workbench";
+export { preloadViews, Workbench } from "./Workbench";

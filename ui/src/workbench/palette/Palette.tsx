@@ -3,6 +3,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, type KeyboardEvent } from 
 import { Search, X } from "lucide-react";
 import { commands } from "../../app/commands";
 import { actions, store, useText, useWorkbench } from "../../app/store";
+import { useTypedKeys } from "../../app/typeAhead";
 import { messageText } from "../../i18n/texts";
 import {
   commandMatches,
@@ -12,6 +13,7 @@ import {
   quickOpenFiles,
   rowToRun,
 } from "../../state/paletteMatches";
+import type { WorkbenchState } from "../../state/workbench";
 
 interface PaletteItem {
   key: string;
@@ -23,42 +25,67 @@ interface PaletteItem {
 const LIST_ID = "palette-list";
 const optionId = (index: number) => `palette-option-${index}`;
 
+type ItemsSource = Pick<
+  WorkbenchState,
+  "paletteMode" | "paletteQuery" | "locale" | "root" | "tree" | "tabs"
+>;
+
 /** The rows of the palette for its mode and query. */
+function paletteItems({
+  paletteMode: mode,
+  paletteQuery: query,
+  locale,
+  root,
+  tree,
+  tabs: documents,
+}: ItemsSource): PaletteItem[] {
+  if (mode === "commands") {
+    const label = (message: Parameters<typeof messageText>[1]) => messageText(locale, message);
+    return commandMatches(paletteCommands(commands), query, label).map((command) => ({
+      key: command.id,
+      label: label(command.label),
+      hint: command.hint,
+      run: command.run,
+    }));
+  }
+  if (mode === "files" && root !== null) {
+    return quickOpenFiles(tree, query).map((file) => ({
+      key: file.path,
+      label: file.name,
+      hint: file.path,
+      run: () => void actions.tabs.openPath(file.path),
+    }));
+  }
+  if (mode === "files") {
+    return openDocumentMatches(documents, query).map((doc) => ({
+      key: String(doc.id),
+      label: doc.name,
+      hint: doc.path ?? OPENED_FILE_HINT,
+      run: () => actions.palette.showOpenDocument(doc.id),
+    }));
+  }
+  return [];
+}
+
 function usePaletteItems(): PaletteItem[] {
-  const mode = useWorkbench((s) => s.paletteMode);
-  const query = useWorkbench((s) => s.paletteQuery);
+  const paletteMode = useWorkbench((s) => s.paletteMode);
+  const paletteQuery = useWorkbench((s) => s.paletteQuery);
   const locale = useWorkbench((s) => s.locale);
   const root = useWorkbench((s) => s.root);
   const tree = useWorkbench((s) => s.tree);
-  const documents = useWorkbench((s) => s.tabs);
-  return useMemo(() => {
-    if (mode === "commands") {
-      const label = (message: Parameters<typeof messageText>[1]) => messageText(locale, message);
-      return commandMatches(paletteCommands(commands), query, label).map((command) => ({
-        key: command.id,
-        label: label(command.label),
-        hint: command.hint,
-        run: command.run,
-      }));
-    }
-    if (mode === "files" && root !== null) {
-      return quickOpenFiles(tree, query).map((file) => ({
-        key: file.path,
-        label: file.name,
-        hint: file.path,
-        run: () => void actions.tabs.openPath(file.path),
-      }));
-    }
-    if (mode === "files") {
-      return openDocumentMatches(documents, query).map((doc) => ({
-        key: String(doc.id),
-        label: doc.name,
-        hint: doc.path ?? OPENED_FILE_HINT,
-        run: () => actions.palette.showOpenDocument(doc.id),
-      }));
-    }
-    return [];
-  }, [mode, query, locale, root, tree, documents]);
+  const tabs = useWorkbench((s) => s.tabs);
+  return useMemo(
+    () => paletteItems({ paletteMode, paletteQuery, locale, root, tree, tabs }),
+    [paletteMode, paletteQuery, locale, root, tree, tabs],
+  );
+}
+
+/** Enter: runs the highlighted row of the rows as they are now. */
+function runHighlighted() {
+  const state = store.getState();
+  const items = paletteItems(state);
+  const row = rowToRun(state.paletteIndex, items.length);
+  if (row !== null) runItem(items[row]);
 }
 
 /** Closes the palette, then runs the item. */
@@ -94,6 +121,12 @@ export function Palette() {
     input.current?.focus();
   }, [mode]);
 
+  // Keys typed after the shortcut, before the palette was drawn.
+  useTypedKeys("palette", input, {
+    set: actions.palette.setPaletteQuery,
+    enter: runHighlighted,
+  });
+
   const highlighted = items.length === 0 ? -1 : Math.min(index, items.length - 1);
 
   useEffect(() => {
@@ -112,12 +145,10 @@ export function Palette() {
         actions.palette.moveHighlight(event.key === "ArrowDown" ? 1 : -1, items.length);
         break;
       }
-      case "Enter": {
+      case "Enter":
         event.preventDefault();
-        const row = rowToRun(store.getState().paletteIndex, items.length);
-        if (row !== null) runItem(items[row]);
+        runHighlighted();
         break;
-      }
       case "Escape":
         event.preventDefault();
         actions.palette.closePalette();

@@ -1,6 +1,8 @@
 import "./search.css";
 import { FileSearch } from "lucide-react";
+import { useRef } from "react";
 import { actions, useText, useWorkbench } from "../../app/store";
+import { useTypedKeys } from "../../app/typeAhead";
 
 /** The last part of a path, after its final "/" or "\". */
 function fileName(path: string): string {
@@ -15,10 +17,16 @@ export function SearchView() {
   const searching = useWorkbench((s) => s.searching);
   const results = useWorkbench((s) => s.searchResults);
   const disabled = root === null || query.trim() === "" || searching;
+  const input = useRef<HTMLInputElement>(null);
+  useTypedKeys("search", input, {
+    set: actions.search.setSearchQuery,
+    enter: () => void actions.search.runSearch(),
+  });
   return (
     <div className="search-view">
       <div className="search-form">
         <input
+          ref={input}
           className="search-input"
           type="text"
           spellCheck={false}

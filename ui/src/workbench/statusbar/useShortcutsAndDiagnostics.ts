@@ -14,11 +14,20 @@ const pageVisibility: PageVisibility = {
   },
 };
 
-/** Runs a shortcut's command before the editor and the inputs see the key. */
+/**
+ * Runs a shortcut's command before the editor and the inputs see the key. While a view opened by
+ * a command is still on its way, the keys typed for its input are kept for it instead.
+ */
 function onKeyDown(event: KeyboardEvent) {
   const inShell = event.target instanceof Element && event.target.closest(".shell-view") !== null;
   const shortcut = shortcutFor(event, store.getState().paletteMode !== null, inShell);
-  if (shortcut === null) return;
+  if (shortcut === null) {
+    if (!inShell && actions.typeAhead.keepKey(event)) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+    return;
+  }
   event.preventDefault();
   if (shortcut.exclusive) event.stopPropagation();
   if (shortcut.action === "closePalette") actions.palette.closePalette();
@@ -29,6 +38,7 @@ function onKeyDown(event: KeyboardEvent) {
 export function useShortcutsAndDiagnostics(): void {
   useEffect(() => {
     window.addEventListener("keydown", onKeyDown, { capture: true });
+    window.addEventListener("mousedown", actions.typeAhead.dropKeys, { capture: true });
     const stopPoll = startDiagnosticsPoll(
       windowTimers,
       pageVisibility,
@@ -37,6 +47,7 @@ export function useShortcutsAndDiagnostics(): void {
     );
     return () => {
       window.removeEventListener("keydown", onKeyDown, { capture: true });
+      window.removeEventListener("mousedown", actions.typeAhead.dropKeys, { capture: true });
       stopPoll();
     };
   }, []);

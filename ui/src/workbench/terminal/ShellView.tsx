@@ -1,8 +1,18 @@
 import "@xterm/xterm/css/xterm.css";
-import { useEffect, useRef } from "react";
-import { useWorkbench } from "../../app/store";
+import { useEffect, useLayoutEffect, useRef } from "react";
+import { actions, useWorkbench } from "../../app/store";
 import type { ShellTab } from "../../state/terminal";
-import { attachShell, ensureShell, fitShell, focusShell, restyleShells } from "./shellSessions";
+import {
+  attachShell,
+  ensureShell,
+  fitShell,
+  focusShell,
+  restyleShells,
+  typeIntoShell,
+} from "./shellSessions";
+
+/** What a kept key sends to a shell. */
+const keyBytes = (key: string) => (key === "Enter" ? "\r" : key === "Backspace" ? "\x7f" : key);
 
 /** One interactive shell, drawn into the panel; the shell itself outlives the view. */
 export function ShellView({ shell }: { shell: ShellTab }) {
@@ -12,7 +22,7 @@ export function ShellView({ shell }: { shell: ShellTab }) {
   const theme = useWorkbench((s) => s.theme);
   const look = { fontFamily: `${editorFont}, monospace`, fontSize };
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const element = host.current;
     if (element === null) return;
     ensureShell(shell.key, shell.root, look);
@@ -24,6 +34,16 @@ export function ShellView({ shell }: { shell: ShellTab }) {
     // The look is applied by the effect below; a shell starts once.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [shell.key, shell.root]);
+
+  // Keys typed while the panel was being opened go to the shell it shows.
+  const awaited = useWorkbench((s) => s.typeAhead?.target === "terminal");
+  useLayoutEffect(() => {
+    if (!awaited) return;
+    const keys = actions.typeAhead.takeKeys("terminal");
+    if (keys === null) return;
+    focusShell(shell.key);
+    typeIntoShell(shell.key, keys.map(keyBytes).join(""));
+  }, [awaited, shell.key]);
 
   useEffect(() => {
     // The theme's variables change with the theme class, which the frame sets first.

@@ -1,7 +1,9 @@
 import "./terminal.css";
 import { Play, Plus, Square, SquareTerminal, Trash2, X } from "lucide-react";
 import { platformTexts } from "../../i18n/platform";
+import { useRef } from "react";
 import { actions, useText, useWorkbench } from "../../app/store";
+import { useTypedKeys } from "../../app/typeAhead";
 import { ShellView } from "./ShellView";
 import { endShell } from "./shellSessions";
 
@@ -100,6 +102,11 @@ function CommandLine() {
   const input = useWorkbench((s) => s.terminalInput);
   const running = useWorkbench((s) => s.commandRunning);
   const stop = text("terminal.stop");
+  const field = useRef<HTMLInputElement>(null);
+  useTypedKeys("terminal", field, {
+    set: actions.terminal.setTerminalInput,
+    enter: () => void actions.terminal.runInput(),
+  });
   return (
     <>
       <pre className="terminal-output" tabIndex={0}>
@@ -110,6 +117,7 @@ function CommandLine() {
           &gt;
         </span>
         <input
+          ref={field}
           className="terminal-input"
           type="text"
           spellCheck={false}

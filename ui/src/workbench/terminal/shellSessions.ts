@@ -23,6 +23,8 @@ interface Shell {
   subscription: Subscription | null;
   ended: boolean;
   backlog: number;
+  /** Keys typed before the shell had started, sent once it has. */
+  early: string;
 }
 
 const shells = new Map<number, Shell>();
@@ -48,8 +50,12 @@ function themeFromPage(): ITheme {
 }
 
 function sendKeys(shell: Shell, data: string) {
+  if (shell.ended) return;
   const id = shell.subscription?.id;
-  if (id === undefined || shell.ended) return;
+  if (id === undefined) {
+    shell.early += data;
+    return;
+  }
   hostBackend.invoke("terminal_write", { id, data }).catch((failure: unknown) => {
     shell.terminal.write(`\r\n${failure instanceof Error ? failure.message : String(failure)}\r\n`);
   });
@@ -133,7 +139,15 @@ export function ensureShell(
   });
   const fit = new FitAddon();
   terminal.loadAddon(fit);
-  const shell: Shell = { terminal, fit, element, subscription: null, ended: false, backlog: 0 };
+  const shell: Shell = {
+    terminal,
+    fit,
+    element,
+    subscription: null,
+    ended: false,
+    backlog: 0,
+    early: "",
+  };
   shells.set(key, shell);
   terminal.open(element);
   terminal.attachCustomKeyEventHandler((event) => clipboardKeys(shell, event));
@@ -161,8 +175,13 @@ export function ensureShell(
     .then((subscription) => {
       shell.subscription = subscription;
       if (!shells.has(key)) void subscription.end();
-      // The terminal may have been fitted to its panel while the shell started.
-      else sendSize();
+      else {
+        // The terminal may have been fitted to its panel, and keys typed, while it started.
+        sendSize();
+        const early = shell.early;
+        shell.early = "";
+        if (early !== "") sendKeys(shell, early);
+      }
     })
     .catch((failure: unknown) => {
       const error = failure instanceof Error ? failure.message : String(failure);
@@ -185,6 +204,12 @@ export function fitShell(key: number): void {
   const shell = shells.get(key);
   if (shell === undefined || shell.element.clientWidth === 0) return;
   shell.fit.fit();
+}
+
+/** Types text into shell `key` as if from its keyboard (kept until the shell has started). */
+export function typeIntoShell(key: number, text: string): void {
+  const shell = shells.get(key);
+  if (shell !== undefined) sendKeys(shell, text);
 }
 
 export function focusShell(key: number): void {
