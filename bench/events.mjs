@@ -14,8 +14,8 @@ const replies = Math.min(count, 20000);
 const paced = 2000;
 const SIZES = [16, 1024];
 
-const IN_PAGE = `
-  const [mode, count, size, done] = arguments;
+const IN_PAGE = `(async (...args) => {
+  const [mode, count, size, done] = args;
   // The page's fine clock on the wall clock: performance.now() where Date.now() ticks.
   if (window.__benchOffset === undefined) {
     const offsets = [];
@@ -37,7 +37,7 @@ const IN_PAGE = `
     done({ seconds: (now() - start) / 1000, received, latencies: Array.from(latencies.slice(0, received)) });
   if (mode.startsWith("stream")) {
     let received = 0;
-    window.__veltrane.streams.open("stream_probe_start", {
+    (await window.__veltrane.streams()).open("stream_probe_start", {
       event: (e) => { latencies[received++] = now() - e.t; },
       end: () => finish(received),
     }, { count: String(count), size: String(size), pause: mode === "stream-paced" ? "1000" : "0" });
@@ -56,7 +56,8 @@ const IN_PAGE = `
       });
     };
     for (let i = 0; i < inFlight; i++) next();
-  }`;
+  }
+})(...arguments);`;
 
 const percentile = (sorted, p) =>
   sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];

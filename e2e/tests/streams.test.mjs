@@ -4,10 +4,10 @@ import { launchApp } from "../lib/harness.mjs";
 
 // Runs a channel check in the page: opens a probe stream of `count` events through the page's
 // stream module and reports what arrived.
-const PROBE = `
-  const [count, size, done] = arguments;
+const PROBE = `(async (...args) => {
+  const [count, size, done] = args;
   const seen = { count: 0, inOrder: true, ends: [], dataOk: true };
-  window.__veltrane.streams
+  (await window.__veltrane.streams())
     .open("stream_probe_start", {
       event: (e) => {
         if (e.n !== seen.count) seen.inOrder = false;
@@ -19,7 +19,8 @@ const PROBE = `
         setTimeout(() => done(seen), 50);
       },
     }, { count: String(count), size: String(size) })
-    .catch((error) => done({ failed: String(error) }));`;
+    .catch((error) => done({ failed: String(error) }));
+})(...arguments);`;
 
 describe("the back end's event streams", () => {
   let app;
@@ -41,11 +42,10 @@ describe("the back end's event streams", () => {
   });
 
   test("the page ends an endless stream and hears its end once", async () => {
-    const result = await app.executeAsync(`
-      const done = arguments[0];
+    const result = await app.executeAsync(`(async (done) => {
       let count = 0;
       const ends = [];
-      window.__veltrane.streams
+      (await window.__veltrane.streams())
         .open("stream_probe_start", {
           event: () => { count += 1; },
           end: (error) => ends.push(error),
@@ -57,7 +57,8 @@ describe("the back end's event streams", () => {
           const stopped = count;
           await new Promise((r) => setTimeout(r, 300));
           done({ ends, stillCounting: count !== stopped, again: await subscription.end().then(() => "ok") });
-        });`);
+        });
+    })(...arguments);`);
     assert.deepEqual(result, {
       ends: [null],
       stillCounting: false,
@@ -66,11 +67,11 @@ describe("the back end's event streams", () => {
   });
 
   test("a reload ends the old page's streams", async () => {
-    const id = await app.executeAsync(`
-      const done = arguments[0];
-      window.__veltrane.streams
+    const id = await app.executeAsync(`(async (done) => {
+      (await window.__veltrane.streams())
         .open("stream_probe_start", { event() {}, end() {} }, { count: "10000000", size: "8" })
-        .then((s) => done(s.id));`);
+        .then((s) => done(s.id));
+    })(...arguments);`);
     await app.execute("window.__beforeReload = true; location.reload()");
     await app.waitFor(
       'return !window.__beforeReload && document.documentElement.dataset.appReady === "true"',

@@ -7,7 +7,7 @@ import { configureEditorWorkers, prestartEditorWorker } from "./editor/workers";
 import { afterFirstPaint } from "./app/startup";
 import { actions, store, useWorkbench } from "./app/store";
 import { activeEditor } from "./services/activeEditor";
-import { hostStreams, type Streams } from "./services/streams";
+import type { Streams } from "./services/streams";
 import type { WorkbenchState } from "./state/workbench";
 import { preloadViews, Workbench } from "./workbench/frame";
 
@@ -20,7 +20,8 @@ declare global {
       editor(): unknown;
       markers(): unknown[];
       actions: typeof actions;
-      streams: Streams;
+      /** The back end's streams; their module loads with the first view that uses them. */
+      streams(): Promise<Streams>;
     };
   }
 }
@@ -33,7 +34,7 @@ window.__veltrane = {
   editor: () => activeEditor.current?.instance ?? null,
   markers: () => activeEditor.current?.markers() ?? [],
   actions,
-  streams: hostStreams,
+  streams: async () => (await import("./services/streams")).hostStreams,
 };
 
 function App() {
