@@ -8,6 +8,7 @@
 #include "git/git_commands.h"
 #include "streams/stream_commands.h"
 #include "terminal/terminal_commands.h"
+#include "watch/watch_commands.h"
 #include "workspace/workspace_commands.h"
 
 namespace veltrane {
@@ -20,6 +21,7 @@ CommandTable build_command_table() {
   register_auth_commands(table);
   register_stream_commands(table);
   register_terminal_commands(table);
+  register_watch_commands(table);
   table.add(
       {"app_version", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
          return Json(config::kVersion);
