@@ -59,7 +59,7 @@ const results = {};
 
 // Veltrane Studio: a shell tab in a 1320x820 window.
 {
-  const app = await launchApp();
+  const app = await launchApp({ env: { HOME: work } });
   try {
     await app.setWindowRect({ width: 1320, height: 820 });
     await app.execute("window.__veltrane.actions.terminal.openShell()");

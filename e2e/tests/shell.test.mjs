@@ -23,7 +23,8 @@ describe("interactive terminals", () => {
       path.join(folder, "src", "main.c"),
       "int main() {\n  return 0;\n  oops;\n}\n",
     );
-    app = await launchApp();
+    // A home without the user's start-up files: the shells start at once, the same everywhere.
+    app = await launchApp({ env: { HOME: makeTempDir("veltrane-shell-home-") } });
     await app.execute(
       `window.__veltrane.setState({ root: ${JSON.stringify(folder)} })`,
     );
@@ -57,7 +58,7 @@ describe("interactive terminals", () => {
       },
     );
     // Typed as a person types, into the focused terminal.
-    await app.typeKeys("python3 -q\n");
+    await app.typeKeys("/usr/bin/python3 -q\n");
     await waitForScreen(">>>", "python's prompt");
     await app.typeKeys("print(6*7)\n");
     await waitForScreen("42");

@@ -2,6 +2,7 @@
 
 #include "app/program_for_tests.h"
 #include "base/test_folder.h"
+#include "workspace/file_version.h"
 
 namespace veltrane {
 namespace {
@@ -22,9 +23,8 @@ TEST(Headless, InvokesCommandsAndReportsErrors) {
   };
   const Case cases[] = {
       {{"--invoke", "read_text_file", R"({"path":")" + file + R"("})"},
-       R"({"path":")" + file +
-           R"(","content":"hello\n"})"
-           "\n",
+       R"({"path":")" + file + R"(","content":"hello\n","version":")" + content_version("hello\n") +
+           "\"}\n",
        "",
        0},
       {{"--invoke", "app_version"}, "\"1.0.0\"\n", "", 0},

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -57,6 +58,24 @@ std::vector<pid_t> session_members(pid_t session) {
   }
   return members;
 }
+
+// A home folder without start-up files for the shells of a test: the user's own (a slow
+// `pyenv init`, a prompt that asks for something) would make the tests wait on them, and a shell
+// killed while it runs them may leave their locks behind.
+class QuietHome {
+ public:
+  QuietHome() {
+    if (const char* home = std::getenv("HOME")) saved_ = home;
+    ::setenv("HOME", dir_.str().c_str(), 1);
+  }
+  ~QuietHome() {
+    if (saved_) ::setenv("HOME", saved_->c_str(), 1);
+  }
+
+ private:
+  testing::TestFolder dir_;
+  std::optional<std::string> saved_;
+};
 
 // A terminal run through the commands, its output gathered as the page would gather it.
 class Terminal {
@@ -126,6 +145,7 @@ class Terminal {
     made.streams = hub_;
     return made;
   }
+  QuietHome home_;
   std::shared_ptr<StreamHub> hub_ = std::make_shared<StreamHub>();
   Dispatcher dispatcher_;
   std::string id_;

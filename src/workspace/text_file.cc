@@ -20,6 +20,7 @@
 #include "base/file_io.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
+#include "workspace/file_version.h"
 
 namespace veltrane {
 namespace {
@@ -343,6 +344,7 @@ Json to_json(const TextFile& file) {
   Json json = Json::object();
   json["path"] = file.path;
   json["content"] = file.content;
+  json["version"] = content_version(file.content);
   return json;
 }
 

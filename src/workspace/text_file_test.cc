@@ -16,6 +16,7 @@
 #include <map>
 
 #include "base/test_folder.h"
+#include "workspace/file_version.h"
 #include "workspace/workspace_test_support.h"
 
 namespace veltrane {
@@ -62,7 +63,11 @@ TEST(TextFile, KeepsByteOrderMarkAndLineEndsBothWaysAndThePathAsGiven) {
   auto file = read_text_file(odd_path);
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->path, odd_path);
-  EXPECT_EQ(to_json(*file).dump(), Json({{"path", odd_path}, {"content", bytes}}).dump());
+  Json expected = Json::object();
+  expected["path"] = odd_path;
+  expected["content"] = bytes;
+  expected["version"] = content_version(bytes);
+  EXPECT_EQ(to_json(*file).dump(), expected.dump());
   ASSERT_TRUE(write_text_file(path, file->content).ok());
   EXPECT_EQ(read_bytes(path), bytes);
 }

@@ -2,6 +2,7 @@
 
 #include "workspace/addons.h"
 #include "workspace/command_runner.h"
+#include "workspace/file_version.h"
 #include "workspace/project_entry.h"
 #include "workspace/project_search.h"
 #include "workspace/project_tree.h"
@@ -25,14 +26,27 @@ void register_workspace_commands(CommandTable& table) {
                return to_reply(read_text_file(args.str("path")));
              }});
   table.add({"write_text_file",
-             {{"path", ArgType::kString}, {"content", ArgType::kString}},
+             {{"path", ArgType::kString},
+              {"content", ArgType::kString},
+              {"expectedVersion", ArgType::kOptionalString}},
              Lane::kWorkspace,
              [](const Args& args, const AppContext& context) -> Result<Json> {
+               // Never over a change the editor did not see.
+               if (const auto& expected = args.optional_str("expectedVersion")) {
+                 auto unchanged = check_disk_version(args.str("path"), *expected);
+                 if (!unchanged) return std::move(unchanged).take_error();
+               }
                // A file written in place keeps a copy of its old text here until it is saved.
                SaveOptions options;
                if (!context.data_folder.empty())
                  options.backup_folder = context.data_folder / "backups";
                return to_reply(write_text_file(args.str("path"), args.str("content"), options));
+             }});
+  table.add({"text_file_version",
+             {{"path", ArgType::kString}},
+             Lane::kWorkspace,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(disk_version(args.str("path")));
              }});
   table.add({"list_project",
              {{"root", ArgType::kString}},

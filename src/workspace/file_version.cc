@@ -1,0 +1,59 @@
+#include "workspace/file_version.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "base/file_io.h"
+#include "base/system_error.h"
+
+namespace veltrane {
+
+std::string content_version(std::string_view bytes) {
+  // FNV-1a, 64 bits: not a defence against someone crafting a collision, only a check that the
+  // text is still the one that was read.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%zu-%016llx", bytes.size(),
+                static_cast<unsigned long long>(hash));
+  return text;
+}
+
+Result<std::string> disk_version(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::string("missing");
+    return fail(last_system_error_text());
+  }
+  std::string bytes;
+  std::size_t used = 0;
+  while (true) {
+    bytes.resize(used + 65536);
+    auto count = read_into(fd, bytes.data() + used, bytes.size() - used);
+    if (!count) {
+      ::close(fd);
+      return std::move(count).take_error();
+    }
+    used += *count;
+    if (used < bytes.size()) break;
+  }
+  ::close(fd);
+  bytes.resize(used);
+  return content_version(bytes);
+}
+
+Status check_disk_version(const std::string& path, const std::string& expected) {
+  auto current = disk_version(path);
+  if (!current) return std::move(current).take_error();
+  if (*current != expected) return fail(kChangedOnDiskText);
+  return Ok{};
+}
+
+}  // namespace veltrane
