@@ -7,6 +7,7 @@ import type {
   InstalledTemplate,
   ProbeEvent,
   TerminalEvent,
+  WatchEvent,
   SearchHit,
   StartupPaths,
   TextFile,
@@ -55,7 +56,12 @@ const spec =
 
 export const COMMANDS = {
   read_text_file: spec<TextFile>()({ path: "string" }),
-  write_text_file: spec<null>()({ path: "string", content: "string" }),
+  write_text_file: spec<null>()({
+    path: "string",
+    content: "string",
+    expectedVersion: "string?",
+  }),
+  text_file_version: spec<string>()({ path: "string" }),
   list_project: spec<TreeNode[]>()({ root: "string" }),
   search_project: spec<SearchHit[]>()({ root: "string", query: "string" }),
   create_project_entry: spec<string>()({ root: "string", name: "string", directory: "boolean" }),
@@ -87,6 +93,7 @@ export const COMMANDS = {
     columns: "string",
     rows: "string",
   }),
+  watch_folder_start: spec<StreamStart<WatchEvent>>()({ root: "string" }),
   terminal_write: spec<null>()({ id: "string", data: "string" }),
   terminal_resize: spec<null>()({ id: "string", columns: "string", rows: "string" }),
   // The window's own facilities, answered by the window rather than the command table.

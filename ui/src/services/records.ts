@@ -3,6 +3,8 @@
 export interface TextFile {
   path: string;
   content: string;
+  /** The text's version, to save against (see write_text_file's expectedVersion). */
+  version: string;
 }
 
 export interface TreeNode {
@@ -83,3 +85,12 @@ export interface ProbeEvent {
 
 /** An event of an interactive terminal: bytes it printed (base64), or its shell's exit code. */
 export type TerminalEvent = { data: string } | { exit: number };
+
+/**
+ * An event of a folder watch: the watches are in place (list the folder again), paths that changed
+ * (more: the list was cut), or the folder is too large to watch (refresh on focus from now on).
+ */
+export type WatchEvent = { ready: true } | { paths: string[]; more: boolean } | { overflow: true };
+
+/** The text a save refused with because the file changed on disk since it was read. */
+export const CHANGED_ON_DISK = "The file changed on disk since the editor read it";

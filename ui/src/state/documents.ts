@@ -14,12 +14,18 @@ export interface Document {
    * editor keeps it for the shown document. Absent: compare `value` with `savedValue`.
    */
   modified?: boolean;
+  /** The version of the file's text this document was read or saved as; saves check it. */
+  version?: string;
+  /** The file changed on disk while the document has changes of its own, or it is gone. */
+  disk?: "changed" | "deleted";
 }
 
 export interface Draft {
   path: string | null;
   name: string;
   value: string;
+  /** The version of the file the draft's text was based on. */
+  version?: string;
 }
 
 export const SAMPLE_NAME = "hello.py";
@@ -54,10 +60,15 @@ export function readDrafts(raw: string | null): Draft[] | null {
   const drafts: Draft[] = [];
   for (const entry of list.slice(0, DRAFT_MAX_COUNT)) {
     if (typeof entry !== "object" || entry === null) continue;
-    const { path, name, value } = entry as Record<string, unknown>;
+    const { path, name, value, version } = entry as Record<string, unknown>;
     if (typeof name !== "string" || typeof value !== "string") continue;
     if (value.length >= DRAFT_MAX_LENGTH) continue;
-    drafts.push({ path: typeof path === "string" ? path : null, name, value });
+    drafts.push({
+      path: typeof path === "string" ? path : null,
+      name,
+      value,
+      ...(typeof version === "string" ? { version } : {}),
+    });
   }
   return drafts;
 }
@@ -70,6 +81,7 @@ export function documentsFromDrafts(drafts: Draft[], firstId: number): Document[
     name: draft.name,
     value: draft.value,
     savedValue: draft.path === null ? draft.value : "",
+    ...(draft.version !== undefined ? { version: draft.version } : {}),
   }));
 }
 
@@ -81,7 +93,12 @@ export function draftsText(tabs: readonly Document[]): string {
   const drafts: Draft[] = tabs
     .filter((doc) => doc.value.length < DRAFT_MAX_LENGTH)
     .slice(0, DRAFT_MAX_COUNT)
-    .map((doc) => ({ path: doc.path, name: doc.name, value: doc.value }));
+    .map((doc) => ({
+      path: doc.path,
+      name: doc.name,
+      value: doc.value,
+      ...(doc.version !== undefined ? { version: doc.version } : {}),
+    }));
   return JSON.stringify(drafts);
 }
 

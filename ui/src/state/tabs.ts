@@ -1,5 +1,6 @@
 import { activeEditor, currentText } from "../services/activeEditor";
 import { openDialog, saveDialog } from "../services/backend";
+import { CHANGED_ON_DISK, type TextFile } from "../services/records";
 import type { KeyValueStore } from "../services/storage";
 import {
   documentsFromDrafts,
@@ -129,6 +130,7 @@ export function tabsActions(
     set((state) => ({
       tabs: state.tabs.map((doc) => (doc.id === id ? { ...doc, ...change } : doc)),
     }));
+  const markDisk = (id: number, disk: Document["disk"]) => updateDocument(id, { disk });
 
   const actions = {
     activateDocument: (id: number) =>
@@ -206,6 +208,7 @@ export function tabsActions(
           name: fileNameOf(file.path),
           value: file.content,
           savedValue: file.content,
+          version: file.version,
         };
         set((state) => ({ tabs: [...state.tabs, doc], activeTabId: id, notice: null }));
         if (line !== undefined) revealInDocument(store, id, line);
@@ -227,8 +230,12 @@ export function tabsActions(
       }
     },
 
-    /** Writes a document to disk; resolves to whether it was written. */
-    saveDocument: async (id: number, saveAs: boolean): Promise<boolean> => {
+    /**
+     * Writes a document to disk; resolves to whether it was written. A save over the document's
+     * own file is refused when the file changed since the document read it (the document then
+     * shows the changed-on-disk bar); `overwrite` writes regardless (the bar's "Keep mine").
+     */
+    saveDocument: async (id: number, saveAs: boolean, overwrite = false): Promise<boolean> => {
       set({ openMenu: null });
       syncLiveText(store);
       const doc = get().tabs.find((entry) => entry.id === id);
@@ -248,12 +255,25 @@ export function tabsActions(
           set({ notice: { key: "workbench.fileExists" } });
           return false;
         }
-        await backend.invoke("write_text_file", { path: target, content: text });
+        const expectedVersion =
+          !overwrite && target === doc.path && doc.version !== undefined ? doc.version : null;
+        await backend.invoke("write_text_file", {
+          path: target,
+          content: text,
+          ...(expectedVersion !== null ? { expectedVersion } : {}),
+        });
       } catch (failure) {
+        if (failure instanceof Error && failure.message === CHANGED_ON_DISK) {
+          markDisk(id, "changed");
+          return false;
+        }
         showError(store, failure);
         return false;
       }
       const saved = target;
+      const version = await backend
+        .invoke("text_file_version", { path: saved })
+        .catch(() => undefined);
       set((state) => ({
         tabs: state.tabs.map((entry) =>
           entry.id === id
@@ -263,6 +283,8 @@ export function tabsActions(
                 name: fileNameOf(saved),
                 savedValue: text,
                 modified: entry.value === text ? false : undefined,
+                version,
+                disk: undefined,
               }
             : entry,
         ),
@@ -270,6 +292,87 @@ export function tabsActions(
       }));
       afterSave();
       return true;
+    },
+
+    /**
+     * Files changed on disk (a watch's report; `all`: anything may have changed). Open documents
+     * of those files, or under those folders, look at the disk again.
+     */
+    filesChanged: async (paths: readonly string[], all = false): Promise<void> => {
+      const touched = (path: string) =>
+        all || paths.some((changed) => path === changed || path.startsWith(changed + "/"));
+      for (const doc of get().tabs) {
+        if (doc.path !== null && touched(doc.path)) await actions.checkDisk(doc.id);
+      }
+    },
+
+    /**
+     * Compares a document with its file: an unmodified document takes the file's new text (as one
+     * undoable edit in its editor); a modified one gets the changed-on-disk bar; a document whose
+     * file is gone is marked.
+     */
+    checkDisk: async (id: number): Promise<void> => {
+      syncLiveText(store);
+      const doc = get().tabs.find((entry) => entry.id === id);
+      if (doc === undefined || doc.path === null) return;
+      let file: TextFile;
+      try {
+        file = await backend.invoke("read_text_file", { path: doc.path });
+      } catch {
+        const version = await backend
+          .invoke("text_file_version", { path: doc.path })
+          .catch(() => null);
+        if (version === "missing") markDisk(id, "deleted");
+        return;
+      }
+      const now = get().tabs.find((entry) => entry.id === id);
+      if (now === undefined) return;
+      if (file.version === now.version || file.content === now.savedValue) {
+        // Our own save, or a touch: the document is what the disk holds.
+        updateDocument(id, { version: file.version, disk: undefined });
+      } else if (!isModified(now)) {
+        updateDocument(id, {
+          value: file.content,
+          savedValue: file.content,
+          modified: false,
+          version: file.version,
+          disk: undefined,
+        });
+      } else {
+        markDisk(id, "changed");
+      }
+    },
+
+    /** The bar's "Load from disk": the document takes the file's text, its own changes undone. */
+    loadFromDisk: async (id: number): Promise<void> => {
+      const doc = get().tabs.find((entry) => entry.id === id);
+      if (doc === undefined || doc.path === null) return;
+      try {
+        const file = await backend.invoke("read_text_file", { path: doc.path });
+        updateDocument(id, {
+          value: file.content,
+          savedValue: file.content,
+          modified: false,
+          version: file.version,
+          disk: undefined,
+        });
+      } catch (failure) {
+        showError(store, failure);
+      }
+    },
+
+    /** The bar's "Keep mine": the document's text is written over what the disk holds. */
+    keepMine: (id: number): Promise<boolean> => actions.saveDocument(id, false, true),
+
+    /** The disk's text of a document's file, to compare with; null when it cannot be read. */
+    diskText: async (id: number): Promise<string | null> => {
+      const doc = get().tabs.find((entry) => entry.id === id);
+      if (doc?.path == null) return null;
+      try {
+        return (await backend.invoke("read_text_file", { path: doc.path })).content;
+      } catch {
+        return null;
+      }
     },
 
     closeDocument: (id: number) => {
