@@ -5,6 +5,7 @@ import { startupEffects } from "../state/effects";
 import { watchGitView } from "../state/git";
 import { startPersistence } from "../state/persistence";
 import { EFFECTS_KEY } from "../state/storage";
+import { watchOpenFolder } from "./folderWatch";
 import { actions, store } from "./store";
 
 let started = false;
@@ -31,6 +32,7 @@ export function afterFirstPaint(): void {
   });
   window.addEventListener("pagehide", persistence.writeDrafts);
   watchGitView(store, actions.git.refreshGit);
+  watchOpenFolder();
   // The account client is made a moment later, so a kept session is refreshed in the background.
   windowTimers.setTimeout(() => void actions.account.connectAccount(), 500);
   root.dataset.appReady = "true";

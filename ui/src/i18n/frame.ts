@@ -2,7 +2,8 @@ import type { Locale } from "./locale";
 
 // Frame texts given in three languages in place rather than in the workbench dictionary: the
 // outline view, the palette's settings command, the top bar's settings button, the explorer's
-// short "open folder" label for a narrow sidebar and the editor toolbar's overflow button.
+// short "open folder" label for a narrow sidebar, the editor toolbar's overflow button and the bar
+// of a document whose file changed on disk.
 const ru = {
   outlineLabel: "Структура кода",
   outlineHeading: "СТРУКТУРА КОДА",
@@ -11,6 +12,13 @@ const ru = {
   settingsButton: "Настройки",
   openFolderShort: "Открыть",
   moreTools: "Ещё",
+  diskChanged: "Файл изменён на диске другой программой.",
+  diskDeleted: "Файл удалён с диска.",
+  diskCompare: "Сравнить",
+  diskKeepMine: "Оставить моё",
+  diskLoad: "Загрузить с диска",
+  diskOnDisk: "На диске",
+  diskMine: "В редакторе",
 };
 
 export const frameTexts: Record<Locale, typeof ru> = {
@@ -23,6 +31,13 @@ export const frameTexts: Record<Locale, typeof ru> = {
     settingsButton: "Налаштування",
     openFolderShort: "Відкрити",
     moreTools: "Ще",
+    diskChanged: "Файл змінено на диску іншою програмою.",
+    diskDeleted: "Файл видалено з диска.",
+    diskCompare: "Порівняти",
+    diskKeepMine: "Залишити моє",
+    diskLoad: "Завантажити з диска",
+    diskOnDisk: "На диску",
+    diskMine: "У редакторі",
   },
   en: {
     outlineLabel: "Code outline",
@@ -32,5 +47,12 @@ export const frameTexts: Record<Locale, typeof ru> = {
     settingsButton: "Settings",
     openFolderShort: "Open",
     moreTools: "More",
+    diskChanged: "The file changed on disk.",
+    diskDeleted: "The file was deleted from disk.",
+    diskCompare: "Compare",
+    diskKeepMine: "Keep mine",
+    diskLoad: "Load from disk",
+    diskOnDisk: "On disk",
+    diskMine: "In the editor",
   },
 };

@@ -131,6 +131,8 @@ export function tabsActions(
       tabs: state.tabs.map((doc) => (doc.id === id ? { ...doc, ...change } : doc)),
     }));
   const markDisk = (id: number, disk: Document["disk"]) => updateDocument(id, { disk });
+  // Documents being written: the watch reports their own save, which is no outside change.
+  const saving = new Set<number>();
 
   const actions = {
     activateDocument: (id: number) =>
@@ -257,12 +259,14 @@ export function tabsActions(
         }
         const expectedVersion =
           !overwrite && target === doc.path && doc.version !== undefined ? doc.version : null;
+        saving.add(id);
         await backend.invoke("write_text_file", {
           path: target,
           content: text,
           ...(expectedVersion !== null ? { expectedVersion } : {}),
         });
       } catch (failure) {
+        saving.delete(id);
         if (failure instanceof Error && failure.message === CHANGED_ON_DISK) {
           markDisk(id, "changed");
           return false;
@@ -290,6 +294,7 @@ export function tabsActions(
         ),
         notice: null,
       }));
+      saving.delete(id);
       afterSave();
       return true;
     },
@@ -314,7 +319,7 @@ export function tabsActions(
     checkDisk: async (id: number): Promise<void> => {
       syncLiveText(store);
       const doc = get().tabs.find((entry) => entry.id === id);
-      if (doc === undefined || doc.path === null) return;
+      if (doc === undefined || doc.path === null || saving.has(id)) return;
       let file: TextFile;
       try {
         file = await backend.invoke("read_text_file", { path: doc.path });
@@ -330,6 +335,15 @@ export function tabsActions(
       if (file.version === now.version || file.content === now.savedValue) {
         // Our own save, or a touch: the document is what the disk holds.
         updateDocument(id, { version: file.version, disk: undefined });
+      } else if (file.content === now.value) {
+        // The disk has the editor's text already (written by another program, or a save of ours
+        // reported before it was noted): nothing to choose between.
+        updateDocument(id, {
+          savedValue: file.content,
+          modified: false,
+          version: file.version,
+          disk: undefined,
+        });
       } else if (!isModified(now)) {
         updateDocument(id, {
           value: file.content,

@@ -12,7 +12,15 @@ import {
   Sparkles,
   X,
 } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import {
+  lazy,
+  Suspense,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { commands } from "../../app/commands";
 import { actions, useText, useWorkbench } from "../../app/store";
 import { baseName } from "../../state/explorer";
@@ -300,6 +308,63 @@ export function StatsStrip() {
       >
         <X size={13} aria-hidden />
       </button>
+    </div>
+  );
+}
+
+const DiskCompare = lazy(() => import("../../editor/DiskCompare"));
+
+/**
+ * Over the editor of a document whose file changed on disk while it had changes of its own (or
+ * whose save found such a change), or whose file is gone: what happened and the choices.
+ */
+export function DiskBar() {
+  const text = useText();
+  const doc = useWorkbench((s) => activeDocument(s));
+  const [compare, setCompare] = useState<{ id: number; disk: string } | null>(null);
+  if (doc === undefined || doc.disk === undefined) return null;
+  const id = doc.id;
+  const comparing = compare !== null && compare.id === id;
+  const toggleCompare = async () => {
+    if (comparing) return setCompare(null);
+    const disk = await actions.tabs.diskText(id);
+    if (disk !== null) setCompare({ id, disk });
+  };
+  const settle = (choice: () => Promise<unknown>) => () => {
+    setCompare(null);
+    void choice();
+  };
+  return (
+    <div className="disk-bar-area">
+      <div className="disk-bar" role="alert">
+        <span className="disk-bar-text">
+          {text(doc.disk === "deleted" ? "frame.diskDeleted" : "frame.diskChanged")}
+        </span>
+        {doc.disk === "changed" && (
+          <button type="button" aria-pressed={comparing} onClick={() => void toggleCompare()}>
+            {text("frame.diskCompare")}
+          </button>
+        )}
+        <button type="button" onClick={settle(() => actions.tabs.keepMine(id))}>
+          {text("frame.diskKeepMine")}
+        </button>
+        {doc.disk === "changed" && (
+          <button type="button" onClick={settle(() => actions.tabs.loadFromDisk(id))}>
+            {text("frame.diskLoad")}
+          </button>
+        )}
+      </div>
+      {comparing && (
+        <div className="disk-compare-area">
+          <div className="disk-compare-heads" aria-hidden>
+            <span>{text("frame.diskOnDisk")}</span>
+            <span>{text("frame.diskMine")}</span>
+          </div>
+          <Suspense fallback={<div className="disk-compare" />}>
+            <DiskCompare documentId={id} disk={compare.disk} />
+          </Suspense>
+        </div>
+      )}
     </div>
   );
 }

@@ -38,6 +38,7 @@ const CodeEditor = lazyNamed<{ documentId: number; focusedBefore: Element | null
 );
 const EditorToolbar = lazyNamed(() => import("./EditorBars"), "EditorToolbar");
 const PathBar = lazyNamed(() => import("./EditorBars"), "PathBar");
+const DiskBar = lazyNamed(() => import("./EditorBars"), "DiskBar");
 const StatsStrip = lazyNamed(() => import("./EditorBars"), "StatsStrip");
 const NoticeBar = lazyNamed(() => import("./NoticeBar"), "NoticeBar");
 // The activity bar's icons follow the first chunk; its column is held in place meanwhile.
@@ -203,6 +204,7 @@ export function Workbench() {
           <Slot>
             {documentShown && <EditorToolbar />}
             {homeHidden && <PathBar />}
+            {homeHidden && <DiskBar />}
           </Slot>
           <div className="editor-body">
             <EditorHost />

@@ -44,7 +44,7 @@ export function TabStrip() {
             role="tab"
             tabIndex={0}
             aria-selected={active}
-            className={`tab document-tab${active ? " active" : ""}`}
+            className={`tab document-tab${active ? " active" : ""}${doc.disk !== undefined ? ` disk-${doc.disk}` : ""}`}
             data-document-id={doc.id}
             title={doc.path ?? doc.name}
             onClick={() => actions.tabs.activateDocument(doc.id)}
