@@ -92,7 +92,7 @@ TEST(StreamCommands, NeedAPlaceToSendEventsTo) {
   AppContext context;
   context.streams = std::make_shared<StreamHub>();
   Dispatcher with(table, context);
-  auto id = with.call("stream_probe_start", {{"count", "2"}, {"size", "0"}});
+  auto id = with.call("stream_probe_start", {{"count", "10000000"}, {"size", "0"}});
   ASSERT_TRUE(id);
   EXPECT_EQ(with.call("stream_end", {{"id", id->get<std::string>()}}).value(), true);
 }

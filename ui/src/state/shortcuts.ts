@@ -1,16 +1,10 @@
 import type { CommandId } from "./commands";
+import type { KeyPress } from "./keyPress";
 
 // The window's keyboard shortcuts: which key press runs which command. Keys are matched by the
 // character they produce, lower-cased, so they follow the keyboard layout.
 
-/** What the handler needs of a key press. */
-export interface KeyPress {
-  key: string;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  shiftKey: boolean;
-  altKey: boolean;
-}
+export type { KeyPress } from "./keyPress";
 
 export interface Shortcut {
   /** The command to run, or closing the palette. */

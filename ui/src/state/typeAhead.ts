@@ -3,7 +3,7 @@ import type { FrameState } from "./frame";
 import type { PaletteState } from "./palette";
 import type { WorkbenchServices } from "./services";
 import type { SettingsState } from "./settings";
-import type { KeyPress } from "./shortcuts";
+import type { KeyPress } from "./keyPress";
 import type { Slice } from "./slice";
 import type { TerminalState } from "./terminal";
 
