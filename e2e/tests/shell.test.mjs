@@ -24,7 +24,9 @@ describe("interactive terminals", () => {
       "int main() {\n  return 0;\n  oops;\n}\n",
     );
     // A home without the user's start-up files: the shells start at once, the same everywhere.
-    app = await launchApp({ env: { HOME: makeTempDir("veltrane-shell-home-") } });
+    app = await launchApp({
+      env: { HOME: makeTempDir("veltrane-shell-home-") },
+    });
     await app.execute(
       `window.__veltrane.setState({ root: ${JSON.stringify(folder)} })`,
     );
@@ -84,7 +86,12 @@ describe("interactive terminals", () => {
 
   test("a compiler's path:line opens the file at that line", async () => {
     await app.typeKeys("echo 'src/main.c:3:3: error: oops undeclared'\n");
-    await waitForScreen("src/main.c:3:3: error");
+    // The printed line, not the typed command that holds the same words.
+    await app.waitFor(
+      `return [...document.querySelectorAll(".shell-view .xterm-rows > div")]
+         .some((r) => r.textContent.startsWith("src/main.c:3:3: error"))`,
+      { what: "the compiler's line in the terminal" },
+    );
     // The link is found under the pointer: move over the place, then click it.
     const target = await app.execute(`
       const rows = [...document.querySelectorAll(".shell-view .xterm-rows > div")];

@@ -3,6 +3,7 @@
 #include "ai/ai_commands.h"
 #include "app/account_settings.h"
 #include "app/config.h"
+#include "app/drafts_file.h"
 #include "app/startup_paths.h"
 #include "auth/auth_commands.h"
 #include "git/git_commands.h"
@@ -28,6 +29,7 @@ CommandTable build_command_table() {
        }});
   register_startup_paths_command(table);
   register_account_settings_command(table);
+  register_drafts_commands(table);
   return table;
 }
 

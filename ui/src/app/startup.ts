@@ -1,9 +1,10 @@
+import { hostBackend } from "../services/backend";
 import { localStore } from "../services/storage";
 import { windowTimers } from "../services/timers";
 import { anyModified } from "../state/documents";
 import { startupEffects } from "../state/effects";
 import { watchGitView } from "../state/git";
-import { startPersistence } from "../state/persistence";
+import { restoreNewerDrafts, startPersistence, type DraftsCopy } from "../state/persistence";
 import { EFFECTS_KEY } from "../state/storage";
 import { watchOpenFolder } from "./folderWatch";
 import { actions, store } from "./store";
@@ -21,7 +22,14 @@ export function afterFirstPaint(): void {
     root.style.setProperty(name, value);
   void actions.plugins.loadDiskExtensions();
   void actions.explorer.openStartupPaths();
-  const persistence = startPersistence(store, localStore, windowTimers);
+  // The drafts also go, sooner, into a flushed copy in the data folder; a copy newer than the
+  // web view's storage (a kill before it reached the disk) is taken at start.
+  const draftsCopy: DraftsCopy = {
+    write: (content) => void hostBackend.invoke("drafts_write", { content }).catch(() => null),
+    read: () => hostBackend.invoke("drafts_read"),
+  };
+  void restoreNewerDrafts(store, localStore, draftsCopy);
+  const persistence = startPersistence(store, localStore, windowTimers, draftsCopy);
   // Closing the window or reloading asks first while a document has unsaved changes (the web
   // view's own leave-page confirmation); the drafts take the last keys either way.
   window.addEventListener("beforeunload", (event) => {

@@ -62,6 +62,8 @@ export const COMMANDS = {
     expectedVersion: "string?",
   }),
   text_file_version: spec<string>()({ path: "string" }),
+  drafts_write: spec<null>()({ content: "string" }),
+  drafts_read: spec<string | null>()({}),
   list_project: spec<TreeNode[]>()({ root: "string" }),
   search_project: spec<SearchHit[]>()({ root: "string", query: "string" }),
   create_project_entry: spec<string>()({ root: "string", name: "string", directory: "boolean" }),

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { activeEditor, type EditorHandle } from "../services/activeEditor";
 import { memoryStore } from "../services/storage";
-import { startPersistence } from "./persistence";
+import { restoreNewerDrafts, startPersistence, type DraftsCopy } from "./persistence";
 import { manualTimers } from "./testSupport";
 import { createInitialState, createWorkbenchStore } from "./workbench";
 
@@ -116,5 +116,70 @@ describe("writing the store", () => {
     type("last keys");
     persistence.writeDrafts();
     expect(drafts(kv)).toEqual([{ path: null, name: "hello.py", value: "last keys" }]);
+  });
+});
+
+describe("the drafts' flushed copy", () => {
+  // A copy held in memory, as the back end's file would hold it.
+  function copyStore() {
+    let text: string | null = null;
+    const writes: string[] = [];
+    const copy: DraftsCopy = {
+      write: (next) => {
+        text = next;
+        writes.push(next);
+      },
+      read: () => Promise.resolve(text),
+    };
+    return { copy, writes, text: () => text };
+  }
+
+  it("follows the last key sooner than the storage, and a restart after a kill takes it", async () => {
+    const kv = memoryStore();
+    const timers = manualTimers();
+    const store = createWorkbenchStore(createInitialState(kv));
+    const { copy, writes } = copyStore();
+    let clock = 1000;
+    startPersistence(store, kv, timers, copy, () => clock);
+    const type = editorOf(1);
+    type("print('last keys')\n");
+    clock += 300;
+    timers.advance(300);
+    expect(writes).toHaveLength(1);
+    expect(kv.entries.get("veltrane.drafts.v1")).toBeUndefined(); // the storage is still behind
+
+    // Killed here; the next start reads the storage's older drafts, then the copy.
+    activeEditor.set(null);
+    const restarted = createWorkbenchStore(createInitialState(kv));
+    expect(await restoreNewerDrafts(restarted, kv, copy)).toBe(true);
+    expect(restarted.getState().tabs.map((doc) => doc.value)).toEqual(["print('last keys')\n"]);
+    expect(drafts(kv)).toEqual([{ path: null, name: "hello.py", value: "print('last keys')\n" }]);
+    // Taken once: the storage is as new as the copy now.
+    expect(await restoreNewerDrafts(createWorkbenchStore(createInitialState(kv)), kv, copy)).toBe(
+      false,
+    );
+  });
+
+  it.each([
+    ["older than the storage", 500, false],
+    ["newer, but the person typed meanwhile", 5000, true],
+  ])("is left alone when %s", async (_name, copyAt, typed) => {
+    const kv = memoryStore({
+      "veltrane.drafts.v1": JSON.stringify([{ path: null, name: "a.txt", value: "stored" }]),
+      "veltrane.draftsSavedAt.v1": "1000",
+    });
+    const store = createWorkbenchStore(createInitialState(kv));
+    const copy: DraftsCopy = {
+      write: () => undefined,
+      read: async () => {
+        if (typed) store.setState({ tabs: [{ ...store.getState().tabs[0], value: "typed" }] });
+        return JSON.stringify({
+          savedAt: copyAt,
+          drafts: [{ path: null, name: "a.txt", value: "copy" }],
+        });
+      },
+    };
+    expect(await restoreNewerDrafts(store, kv, copy)).toBe(false);
+    expect(store.getState().tabs[0].value).toBe(typed ? "typed" : "stored");
   });
 });

@@ -37,6 +37,8 @@ export interface StoredFields extends Preferences {
 }
 
 export const DRAFTS_KEY = "veltrane.drafts.v1";
+/** When the drafts under DRAFTS_KEY were written (ms since the epoch), to compare with the copy. */
+export const DRAFTS_SAVED_AT_KEY = "veltrane.draftsSavedAt.v1";
 export const EFFECTS_KEY = "veltrane.effects.v1";
 
 export const RECENT_FOLDERS_MAX = 8;
