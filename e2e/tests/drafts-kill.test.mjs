@@ -32,13 +32,7 @@ describe("drafts across a kill", () => {
     for (let round = 0; round < ROUNDS; round++) {
       const app = await launchApp({ dataDir });
       try {
-        await app.waitForEditorReady();
-        const text = await app.execute(
-          "return window.__veltrane.editor().getModel().getValue()",
-        );
-        // What the rounds before typed is all there.
-        for (const marker of kept)
-          assert.ok(text.includes(marker), `round ${round}: ${marker} lost`);
+        await showsEverything(app, kept, `round ${round}`);
         await app.click(".monaco-editor .view-lines");
         const marker = `k${round}z`;
         await app.press(["\uE009", END]); // Ctrl+End: the end of the document
@@ -56,14 +50,7 @@ describe("drafts across a kill", () => {
     }
     const app = await launchApp({ dataDir });
     try {
-      await app.waitForEditorReady();
-      const text = await app.execute(
-        "return window.__veltrane.editor().getModel().getValue()",
-      );
-      assert.deepEqual(
-        kept.filter((marker) => !text.includes(marker)),
-        [],
-      );
+      await showsEverything(app, kept, "the last start");
     } finally {
       await app.close();
     }
