@@ -18,6 +18,7 @@ export function afterFirstPaint(): void {
   for (const [name, value] of Object.entries(effects.attributes)) root.setAttribute(name, value);
   for (const [name, value] of Object.entries(effects.properties))
     root.style.setProperty(name, value);
+  void actions.settings.detectScreenReader();
   void actions.plugins.loadDiskExtensions();
   void actions.explorer.openStartupPaths();
   const persistence = startPersistence(store, localStore, windowTimers);
