@@ -318,8 +318,8 @@ export async function openAndWait(app, fixture) {
 // Where the keys go:
 //   "view": words typed inside the visible width of a line in the middle of the file (revealed in
 //           the centre of the editor), inside the line's string literal (so no suggestions open);
-//           after every WORD_RUN keys the caret moves on to the next line, untimed, so the typed
-//           text never leaves the visible width. What typing is.
+//           after WORD_RUN keys, or sooner near the right edge, the caret moves on to the next
+//           line, untimed, so the typed text never leaves the visible width. What typing is.
 //   "end":  letters at the end of line 1 (a comment, so no suggestions open); after ~100 keys the
 //           line is wider than the view and every key scrolls it sideways, which repaints
 //           everything by nature.
@@ -343,6 +343,8 @@ async function placeCaret(app, place) {
        column: place === "end" ? model.getLineMaxColumn(1) : column(model, line),
      });
      editor.revealLineInCenter(line);
+     // Typing at the end of line 1 before may have left the view scrolled sideways.
+     if (place === "view") editor.setScrollLeft(0);
      editor.focus();`,
     place,
   );
@@ -360,13 +362,28 @@ export async function typeSplit(app, count, { place = "view", gapMs = 20 } = {})
      const column = ${VIEW_COLUMN};
      const editor = window.__veltrane.editor();
      const text = place === "end" ? "abcdefghijklmnopqrstuvwxyz" : "the quick brown fox jumps over a lazy dog ";
-     const parts = { total: [], script: [], untilFrame: [], rendering: [] };
+     const parts = { total: [], script: [], untilFrame: [], rendering: [], scrolled: 0 };
+     let onLine = 0;
+     // Whether the caret is near the right edge of the typing area.
+     const nearEdge = () => {
+       const layout = editor.getLayoutInfo();
+       const caret = editor.getScrolledVisiblePosition(editor.getPosition());
+       return caret !== null && caret.left + 40 > layout.contentLeft + layout.contentWidth;
+     };
      const next = (i) => {
        if (i >= count) return done(parts);
-       if (place === "view" && i > 0 && i % run === 0) {
+       if (place === "view" && (onLine >= run || nearEdge())) {
+         // The move to the next line is drawn before the next key is timed.
          const line = editor.getPosition().lineNumber + 1;
          editor.setPosition({ lineNumber: line, column: column(editor.getModel(), line) });
+         onLine = 0;
+         return requestAnimationFrame(() => setTimeout(() => key(i), gapMs));
        }
+       key(i);
+     };
+     const key = (i) => {
+       onLine++;
+       if (editor.getScrollLeft() > 0) parts.scrolled++;
        const start = performance.now();
        editor.trigger("keyboard", "type", { text: text[i % text.length] });
        const typed = performance.now();
