@@ -315,35 +315,101 @@ export async function openAndWait(app, fixture) {
   );
 }
 
-// Types `count` letters at the end of line 1 (a comment, so no suggestions open) through the
-// editor's own type command, one at a time; each sample is the time from the key to the frame
-// after it (requestAnimationFrame, then a task, so the frame's work is inside). Resolves the
-// samples in ms.
-export async function typeMeasured(app, count, { gapMs = 20 } = {}) {
-  await app.execute(`
-    const editor = window.__veltrane.editor();
-    const model = editor.getModel();
-    editor.setPosition({ lineNumber: 1, column: model.getLineMaxColumn(1) });
-    editor.focus();`);
-  await sleep(500);
-  return app.executeAsync(
-    `const [count, gapMs, done] = arguments;
+// Where the keys go:
+//   "view": words typed inside the visible width of a line in the middle of the file (revealed in
+//           the centre of the editor), inside the line's string literal (so no suggestions open);
+//           after WORD_RUN keys, or sooner near the right edge, the caret moves on to the next
+//           line, untimed, so the typed text never leaves the visible width. What typing is.
+//   "end":  letters at the end of line 1 (a comment, so no suggestions open); after ~100 keys the
+//           line is wider than the view and every key scrolls it sideways, which repaints
+//           everything by nature.
+export const PLACES = ["view", "end"];
+const WORD_RUN = 30;
+// In the page: the column just inside the first string literal of a line (else 17).
+const VIEW_COLUMN = `(model, line) => {
+  const quote = model.getLineContent(line).indexOf('"');
+  return quote >= 0 ? quote + 2 : Math.min(17, model.getLineMaxColumn(line));
+}`;
+
+async function placeCaret(app, place) {
+  await app.execute(
+    `const [place] = arguments;
+     const column = ${VIEW_COLUMN};
      const editor = window.__veltrane.editor();
-     const letters = "abcdefghijklmnopqrstuvwxyz";
-     const samples = [];
+     const model = editor.getModel();
+     const line = place === "end" ? 1 : Math.floor(model.getLineCount() / 2);
+     editor.setPosition({
+       lineNumber: line,
+       column: place === "end" ? model.getLineMaxColumn(1) : column(model, line),
+     });
+     editor.revealLineInCenter(line);
+     // Typing at the end of line 1 before may have left the view scrolled sideways.
+     if (place === "view") editor.setScrollLeft(0);
+     editor.focus();`,
+    place,
+  );
+  await sleep(500);
+}
+
+// Types `count` keys at `place` through the editor's own type command, one at a time, and splits
+// each into the key's own script, the time until the frame callback, and the engine's rendering
+// after the frame callbacks (until a task can run again); total is the sum, key → the frame after
+// it. Resolves { total, script, untilFrame, rendering }, each a list of ms.
+export async function typeSplit(app, count, { place = "view", gapMs = 20 } = {}) {
+  await placeCaret(app, place);
+  return app.executeAsync(
+    `const [count, gapMs, place, run, done] = arguments;
+     const column = ${VIEW_COLUMN};
+     const editor = window.__veltrane.editor();
+     const text = place === "end" ? "abcdefghijklmnopqrstuvwxyz" : "the quick brown fox jumps over a lazy dog ";
+     const parts = { total: [], script: [], untilFrame: [], rendering: [], scrolled: 0 };
+     let onLine = 0;
+     // Whether the caret is near the right edge of the typing area.
+     const nearEdge = () => {
+       const layout = editor.getLayoutInfo();
+       const caret = editor.getScrolledVisiblePosition(editor.getPosition());
+       return caret !== null && caret.left + 40 > layout.contentLeft + layout.contentWidth;
+     };
      const next = (i) => {
-       if (i >= count) return done(samples);
+       if (i >= count) return done(parts);
+       if (place === "view" && (onLine >= run || nearEdge())) {
+         // The move to the next line is drawn before the next key is timed.
+         const line = editor.getPosition().lineNumber + 1;
+         editor.setPosition({ lineNumber: line, column: column(editor.getModel(), line) });
+         onLine = 0;
+         return requestAnimationFrame(() => setTimeout(() => key(i), gapMs));
+       }
+       key(i);
+     };
+     const key = (i) => {
+       onLine++;
+       if (editor.getScrollLeft() > 0) parts.scrolled++;
        const start = performance.now();
-       editor.trigger("keyboard", "type", { text: letters[i % letters.length] });
-       requestAnimationFrame(() => setTimeout(() => {
-         samples.push(performance.now() - start);
-         setTimeout(() => next(i + 1), gapMs);
-       }, 0));
+       editor.trigger("keyboard", "type", { text: text[i % text.length] });
+       const typed = performance.now();
+       requestAnimationFrame(() => {
+         const framed = performance.now();
+         setTimeout(() => {
+           const end = performance.now();
+           parts.total.push(end - start);
+           parts.script.push(typed - start);
+           parts.untilFrame.push(framed - typed);
+           parts.rendering.push(end - framed);
+           setTimeout(() => next(i + 1), gapMs);
+         }, 0);
+       });
      };
      next(0);`,
     count,
     gapMs,
+    place,
+    WORD_RUN,
   );
+}
+
+// The key → next frame samples of typeSplit (ms).
+export async function typeMeasured(app, count, options = {}) {
+  return (await typeSplit(app, count, options)).total;
 }
 
 // Serves the built page, measures this program and then Chromium on it with `measure(app)`, and

@@ -1,7 +1,9 @@
 // Editor benchmark: Veltrane Studio against Chromium --app showing the very same built page
 // (ui/dist over loopback HTTP), in the same run, driven the same way. Prints
 //   (a) typing latency, key → the frame after it, p50 / p95, in a 1,000-line file and in a 5 MB
-//       file (keys go through the editor's own type command in both);
+//       file (keys go through the editor's own type command in both): words typed within the
+//       view in the middle of the file, and apart from them letters at the end of line 1, where
+//       the line outgrows the view and each key scrolls it sideways;
 //   (b) opening the 5 MB file until its first line is drawn (median), the read_text_file round
 //       trip inside that opening, and the bare round trip of the same read;
 // with the ratio this program / Chromium for each figure.
@@ -14,6 +16,7 @@ import {
   median,
   openAndWait,
   percentile,
+  PLACES,
   sizeWindow,
   timeOpen,
   timeRead,
@@ -52,13 +55,15 @@ async function measure(app) {
     ["thousand", thousand],
     ["big", big],
   ]) {
-    await closeAllTabs(app);
-    await openAndWait(app, fixture);
-    const cpuBefore = treeCpuMs(app.appPid);
-    result[label] = await typeMeasured(app, keys);
-    await sleep(1000); // the work a pause starts (validation, drafts) belongs to the keys
-    result.cpu[label] = (treeCpuMs(app.appPid) - cpuBefore) / keys;
-    process.stderr.write(".");
+    for (const place of PLACES) {
+      await closeAllTabs(app);
+      await openAndWait(app, fixture);
+      const cpuBefore = treeCpuMs(app.appPid);
+      result[`${label}-${place}`] = await typeMeasured(app, keys, { place });
+      await sleep(1000); // the work a pause starts (validation, drafts) belongs to the keys
+      result.cpu[`${label}-${place}`] = (treeCpuMs(app.appPid) - cpuBefore) / keys;
+      process.stderr.write(".");
+    }
   }
   return result;
 }
@@ -73,15 +78,21 @@ const row = (label, a, b) =>
   console.log(`${label.padEnd(44)}${pad(ms(a), 12)}${pad(ms(b), 12)}${pad(ratio(a, b), 9)}`);
 
 console.log(`${"ms".padEnd(44)}${pad("Veltrane", 12)}${pad("Chromium", 12)}${pad("ratio", 9)}`);
-for (const [label, key] of [
-  [`typing, 1,000-line file (${keys} keys)`, "thousand"],
-  [`typing, 5 MB file (${keys} keys)`, "big"],
+for (const [title, place] of [
+  [`typing within the view (${keys} keys)`, "view"],
+  [`typing at the end of line 1, scrolling sideways (${keys} keys)`, "end"],
 ]) {
-  row(`${label} p50`, percentile(v[key], 50), percentile(c[key], 50));
-  row(`${label} p95`, percentile(v[key], 95), percentile(c[key], 95));
+  console.log(title);
+  for (const [label, fixture] of [
+    ["1,000-line file", "thousand"],
+    ["5 MB file", "big"],
+  ]) {
+    const key = `${fixture}-${place}`;
+    row(`  ${label} p50`, percentile(v[key], 50), percentile(c[key], 50));
+    row(`  ${label} p95`, percentile(v[key], 95), percentile(c[key], 95));
+    row(`    CPU per key, whole tree`, v.cpu[key], c.cpu[key]);
+  }
 }
-row("  CPU per key, whole tree, 1,000-line file", v.cpu.thousand, c.cpu.thousand);
-row("  CPU per key, whole tree, 5 MB file", v.cpu.big, c.cpu.big);
 row(`open 5 MB until shown (median of ${opens})`, median(v.open), median(c.open));
 row("  CPU of the opening, whole tree", median(v.openCpu), median(c.openCpu));
 row("  of which the read_text_file round trip", median(v.readInOpen), median(c.readInOpen));
@@ -91,7 +102,9 @@ console.log(
     `Chromium ${ratio(median(c.readInOpen), median(c.read))}`,
 );
 console.log(
-  `5 MB file: ${(big.bytes / 1e6).toFixed(2)} MB, ${big.lines} lines. Keys typed at the end of line 1 ` +
-    `(a comment) through the editor's type command; ratio = Veltrane / Chromium. Chromium reads ` +
+  `5 MB file: ${(big.bytes / 1e6).toFixed(2)} MB, ${big.lines} lines. Within the view: words typed ` +
+    `into the string of a line in the middle of the file, 30 keys a line; at the end: letters ` +
+    `after the comment of line 1. Keys go through the editor's type command; ` +
+    `ratio = Veltrane / Chromium. Chromium reads ` +
     `files through a loopback fetch standing in for the window's channel.`,
 );

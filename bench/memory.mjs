@@ -43,7 +43,7 @@ async function measure(app) {
   take();
   await closeAllTabs(app);
   await openAndWait(app, big);
-  await typeMeasured(app, keys);
+  await typeMeasured(app, keys, { place: "end" });
   take();
   await sleep(idleSeconds * 1000);
   take();

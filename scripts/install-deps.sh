@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev nlohmann-json3-dev libcurl4-openssl-dev libicu-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb x11-utils x11-apps xdg-utils git ripgrep procps postgresql
-  dpkg-dev librsvg2-bin desktop-file-utils appstream lintian
+  dpkg-dev librsvg2-bin desktop-file-utils appstream lintian dbus-daemon gsettings-desktop-schemas
   fonts-noto-color-emoji
 )
 

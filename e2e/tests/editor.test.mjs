@@ -35,6 +35,60 @@ describe("the code editor", () => {
     assert.equal(value.replace("x = 1", ""), SAMPLE);
   });
 
+  test("a typed key changes its line in place; screen reader support follows the desktop and the setting", async () => {
+    const support = "return window.__veltrane.editor().getRawOptions().accessibilitySupport";
+    // The harness's desktop runs no screen reader: the editor leaves its hidden text field alone.
+    await app.waitFor("return window.__veltrane.getState().screenReaderRunning === false");
+    assert.equal(await app.execute(support), "off");
+
+    // Monaco draws spaces as no-break spaces.
+    const greetLine = `return [...document.querySelectorAll(".view-lines .view-line")]
+      .find((line) => line.textContent.replaceAll("\\u00a0", " ").startsWith("def greet"));`;
+    const lineCount = await app.execute(`
+      const line = (() => { ${greetLine} })();
+      line.keptNode = true;
+      const editor = window.__veltrane.editor();
+      editor.setPosition({ lineNumber: 3, column: 11 });
+      editor.focus();
+      return document.querySelectorAll(".view-lines .view-line").length;`);
+    await app.typeKeys("full_");
+    const after = await app.waitFor(
+      `const line = (() => { ${greetLine} })();
+       return line?.textContent.includes("full_name") &&
+         { kept: line.keptNode === true, text: line.textContent.replaceAll("\\u00a0", " "), className: line.className,
+           lines: document.querySelectorAll(".view-lines .view-line").length };`,
+      { timeout: 5000, what: "the typed word on its line" },
+    );
+    assert.deepEqual(after, {
+      kept: true,
+      text: "def greet(full_name):",
+      className: "view-line",
+      lines: lineCount,
+    });
+
+    // The setting turns the support on regardless, and back to the desktop's answer.
+    await app.execute('window.__veltrane.setState({ settingsOpen: true, settingsTab: "editor" })');
+    await app.waitFor('return document.querySelector(".settings-page")?.dataset.page === "editor"');
+    const choose = (value) =>
+      app.execute(
+        `const select = document.querySelector('.settings-page select[aria-label="Программа чтения с экрана"]');
+         select.scrollIntoView({ block: "center" });
+         const set = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set;
+         set.call(select, "${value}");
+         select.dispatchEvent(new Event("change", { bubbles: true }));`,
+      );
+    await choose("on");
+    assert.equal(await app.execute(support), "on");
+    assert.equal(await app.execute('return localStorage.getItem("veltrane.screenReader")'), "on");
+    await app.screenshot("settings-editor-screen-reader-1320");
+    await app.setWindowRect({ width: 860, height: 820 });
+    await app.screenshot("settings-editor-screen-reader-860");
+    await app.setWindowRect({ width: 1320, height: 820 });
+    await choose("auto");
+    assert.equal(await app.execute(support), "off");
+    await app.execute("window.__veltrane.setState({ settingsOpen: false })");
+  });
+
   test("Ctrl + wheel moves the font size by one and stops at 32", async () => {
     await app.execute("window.__veltrane.setState({ fontSize: 30 })");
     const sizes = [];

@@ -59,7 +59,7 @@ Result<BridgeCall> parse_bridge_message(std::string_view json_text) {
 }
 
 bool is_shell_facility(std::string_view name) {
-  return name == kOpenDialog || name == kSaveDialog || name == kOpenUrl;
+  return name == kOpenDialog || name == kSaveDialog || name == kOpenUrl || name == kScreenReader;
 }
 
 Result<OpenDialogRequest> parse_open_dialog_args(const Json& args) {

@@ -43,6 +43,7 @@ TEST(Bridge, ShellFacilitiesCannotClashWithCommands) {
   EXPECT_TRUE(is_shell_facility("shell:open_dialog"));
   EXPECT_TRUE(is_shell_facility("shell:save_dialog"));
   EXPECT_TRUE(is_shell_facility("shell:open_url"));
+  EXPECT_TRUE(is_shell_facility("shell:screen_reader"));
   EXPECT_FALSE(is_shell_facility("shell:other"));
   EXPECT_FALSE(is_shell_facility("open_dialog"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Names and arguments of the window's own facilities (dialogs, the URL opener) that share the
-// `invoke` channel with the commands.
+// Names and arguments of the window's own facilities (dialogs, the URL opener, the screen reader
+// check) that share the `invoke` channel with the commands.
 
 #include <string_view>
 #include <vector>
@@ -14,6 +14,8 @@ namespace veltrane::shell {
 inline constexpr std::string_view kOpenDialog = "shell:open_dialog";
 inline constexpr std::string_view kSaveDialog = "shell:save_dialog";
 inline constexpr std::string_view kOpenUrl = "shell:open_url";
+// Whether a screen reader runs on the desktop (a boolean).
+inline constexpr std::string_view kScreenReader = "shell:screen_reader";
 
 struct FacilityArg {
   std::string_view key;
@@ -30,6 +32,7 @@ inline std::vector<Facility> facilities() {
       {kOpenDialog, {{"title", "string?"}, {"multiple", "boolean?"}, {"directory", "boolean?"}}},
       {kSaveDialog, {{"title", "string?"}, {"defaultPath", "string?"}}},
       {kOpenUrl, {{"url", "string"}}},
+      {kScreenReader, {}},
   };
 }
 

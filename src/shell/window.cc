@@ -23,6 +23,7 @@
 #include "shell/page_assets.h"
 #include "shell/render_choice.h"
 #include "shell/reply_value.h"
+#include "shell/screen_reader.h"
 #include "shell/stream_pump.h"
 #include "streams/stream_hub.h"
 
@@ -170,6 +171,10 @@ void run_shell_facility(Window* self, const shell::BridgeCall& call, PendingRepl
     auto request = shell::parse_save_dialog_args(call.args);
     if (!request) return answer(pending, std::move(request).take_error());
     return save_dialog(self, *request, pending);
+  }
+  if (call.name == shell::kScreenReader) {
+    return shell::query_screen_reader(nullptr,
+                                      [pending](bool running) { answer(pending, Json(running)); });
   }
   auto url = shell::parse_open_url_args(call.args);
   if (!url) return answer(pending, std::move(url).take_error());

@@ -20,6 +20,7 @@ export function afterFirstPaint(): void {
   for (const [name, value] of Object.entries(effects.attributes)) root.setAttribute(name, value);
   for (const [name, value] of Object.entries(effects.properties))
     root.style.setProperty(name, value);
+  void actions.settings.detectScreenReader();
   void actions.plugins.loadDiskExtensions();
   void actions.explorer.openStartupPaths();
   // The drafts also go, sooner, into a flushed copy in the data folder; a copy newer than the

@@ -6,11 +6,12 @@ import { isModified } from "../state/documents";
 import { languageOf } from "../state/languages";
 import { liveText } from "../state/liveText";
 import { EDITOR_PREFERENCE_FIELDS } from "../state/preferences";
-import { preferencesDiffer } from "../state/settings";
+import { preferencesDiffer, screenReaderSupport } from "../state/settings";
 import { preferencesOf } from "../state/workbench";
 import { monaco } from "./monaco";
 import { stopLanguageServices } from "./languageService";
 import {
+  accessibilityOptions,
   FIXED_OPTIONS,
   editorLanguageOf,
   isLargeText,
@@ -70,8 +71,10 @@ export default function CodeEditor({
       editorLanguageOf(languageOf(doc.name), large),
       uri,
     );
+    let screenReader = screenReaderSupport(state.screenReader, state.screenReaderRunning);
     const editor = monaco.editor.create(element, {
       ...sizedOptions({ ...FIXED_OPTIONS, ...preferenceOptions(preferencesOf(state)) }, large),
+      ...accessibilityOptions(screenReader),
       model,
     });
 
@@ -159,6 +162,11 @@ export default function CodeEditor({
         const options = preferenceOptions(preferencesOf(next));
         editor.updateOptions(sizedOptions(options, large));
         model.updateOptions({ tabSize: options.tabSize });
+      }
+      const support = screenReaderSupport(next.screenReader, next.screenReaderRunning);
+      if (support !== screenReader) {
+        screenReader = support;
+        editor.updateOptions(accessibilityOptions(support));
       }
       if (next.tabs === previous.tabs) return;
       const current = next.tabs.find((entry) => entry.id === documentId);

@@ -16,6 +16,15 @@ export function preferenceOptions(p: Preferences): editor.IEditorOptions & { tab
   };
 }
 
+/**
+ * The editor's screen reader support. Off, Monaco stops writing the text around the caret into its
+ * focused text field at every render (each write repaints the whole window in WebKitGTK without a
+ * GPU); on, a screen reader reads the lines as the caret moves.
+ */
+export function accessibilityOptions(on: boolean): editor.IEditorOptions {
+  return { accessibilitySupport: on ? "on" : "off" };
+}
+
 export const FIXED_OPTIONS: editor.IEditorOptions = {
   automaticLayout: true,
   fontLigatures: true,

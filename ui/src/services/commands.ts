@@ -106,6 +106,7 @@ export const COMMANDS = {
   }),
   "shell:save_dialog": spec<string | null>()({ title: "string?", defaultPath: "string?" }),
   "shell:open_url": spec<null>()({ url: "string" }),
+  "shell:screen_reader": spec<boolean>()({}),
 };
 
 type Commands = typeof COMMANDS;

@@ -39,15 +39,17 @@ describe("writing the store", () => {
       "veltrane.plugins": '["trim","gone"]',
       "veltrane.effects.v1": "{broken",
       "veltrane.drafts.v1": "[]",
+      "veltrane.screenReader": "sometimes",
     });
     const written = Object.fromEntries(kv.writes);
-    expect(kv.writes).toHaveLength(19);
+    expect(kv.writes).toHaveLength(20);
     expect(written["veltrane.fontSize"]).toBe("14");
     expect(written["veltrane.locale"]).toBe("ru");
     expect(written["veltrane.theme"]).toBe("aurora");
     expect(written["veltrane.plugins"]).toBe('["trim"]');
     expect(written["veltrane.minimap"]).toBe("true");
     expect(written["veltrane.bookmarks.v1"]).toBe("[]");
+    expect(written["veltrane.screenReader"]).toBe("auto");
     // The effects are written only by an effect change, the drafts only after a tab change.
     expect(kv.entries.get("veltrane.effects.v1")).toBe("{broken");
     expect(kv.entries.get("veltrane.drafts.v1")).toBe("[]");

@@ -3,9 +3,9 @@ import { LOCALES, type Locale } from "../i18n/locale";
 import { t } from "../i18n/texts";
 import { memoryStore } from "../services/storage";
 import { PREFERENCE_DEFAULTS } from "./preferences";
-import { RESET_QUESTION, type SettingsPageId } from "./settings";
+import { RESET_QUESTION, screenReaderSupport, type SettingsPageId } from "./settings";
 import { matchingPages, shownPage } from "./settingsPages";
-import { browserBackend, testServices } from "./testSupport";
+import { browserBackend, tableBackend, testServices } from "./testSupport";
 import {
   createInitialState,
   createWorkbenchStore,
@@ -128,5 +128,51 @@ describe("the dialog", () => {
     const { store, actions } = workbench({ fontSize: 18 }, true);
     actions.settings.changePreferences({ theme: "sunset" });
     expect([store.getState().theme, store.getState().fontSize]).toEqual(["sunset", 18]);
+  });
+});
+
+describe("the editor's screen reader support", () => {
+  it.each([
+    ["auto", true, true],
+    ["auto", false, false],
+    ["on", false, true],
+    ["on", true, true],
+    ["off", true, false],
+    ["off", false, false],
+  ] as const)("%s with a screen reader running %s: %s", (mode, running, on) => {
+    expect(screenReaderSupport(mode, running)).toBe(on);
+  });
+
+  it.each([
+    ["a screen reader runs", () => true, true],
+    ["none runs", () => false, false],
+    [
+      "the desktop cannot say",
+      () => {
+        throw new Error("Command shell:screen_reader not found");
+      },
+      false,
+    ],
+  ])("asks the desktop at start: %s", async (_, answer, running) => {
+    const store = createWorkbenchStore({
+      ...createInitialState(memoryStore()),
+      screenReaderRunning: !running,
+    });
+    const backend = tableBackend({ "shell:screen_reader": answer });
+    const actions = workbenchActions(store, testServices(store, backend).services);
+    await actions.settings.detectScreenReader();
+    expect(store.getState().screenReaderRunning).toBe(running);
+    expect(backend.calls).toEqual([["shell:screen_reader", {}]]);
+  });
+
+  it("reads the user's choice from storage, and a reset of the preferences keeps it", () => {
+    const storage = memoryStore();
+    const { store, actions } = workbench({}, true);
+    expect(store.getState().screenReader).toBe("auto");
+    actions.settings.setScreenReader("on");
+    actions.settings.resetPreferences();
+    expect(store.getState().screenReader).toBe("on");
+    storage.set("veltrane.screenReader", "off");
+    expect(createInitialState(storage).screenReader).toBe("off");
   });
 });

@@ -10,12 +10,16 @@ import type { ExplorerState } from "./explorer";
 import type { FrameState } from "./frame";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
-import type { AiMode, StoredFields } from "./storage";
+import type { AiMode, ScreenReaderMode, StoredFields } from "./storage";
 import type { TerminalState } from "./terminal";
 
 // The 11 preferences and the settings dialog that edits them.
 
 export interface SettingsState extends Preferences {
+  /** The user's choice of the editor's screen reader support (stored). */
+  screenReader: ScreenReaderMode;
+  /** Whether the desktop said a screen reader runs (asked once at start). */
+  screenReaderRunning: boolean;
   settingsOpen: boolean;
   /** The requested page of the settings dialog; kept between openings. */
   settingsTab: SettingsPageId;
@@ -41,7 +45,22 @@ export function isSettingsPageId(value: unknown): value is SettingsPageId {
 export const RESET_QUESTION = "Восстановить настройки оформления и редактора по умолчанию?";
 
 export function initialSettings(stored: StoredFields): SettingsState {
-  return { ...pickPreferences(stored), settingsOpen: false, settingsTab: "appearance" };
+  return {
+    ...pickPreferences(stored),
+    screenReader: stored.screenReader,
+    screenReaderRunning: false,
+    settingsOpen: false,
+    settingsTab: "appearance",
+  };
+}
+
+/**
+ * Whether the editor works for a screen reader. That support writes the focused text field on
+ * every render, which repaints the whole window in WebKitGTK without a GPU, so it is on only
+ * while a screen reader runs unless the user decided otherwise.
+ */
+export function screenReaderSupport(mode: ScreenReaderMode, running: boolean): boolean {
+  return mode === "auto" ? running : mode === "on";
 }
 
 /** True when any of the named preferences differs between two states. */
@@ -88,6 +107,21 @@ export function settingsActions(store: SettingsSlice, services: WorkbenchService
     resetPreferences: () => {
       if (!services.confirmer.confirm(RESET_QUESTION)) return;
       set({ ...PREFERENCE_DEFAULTS });
+    },
+
+    setScreenReader: (screenReader: ScreenReaderMode) => set({ screenReader }),
+
+    /**
+     * Asks the desktop whether a screen reader runs. Outside the window, or when the desktop
+     * cannot say, the answer stays "no": the preference can still turn the support on.
+     */
+    detectScreenReader: async () => {
+      try {
+        const running = await services.backend.invoke("shell:screen_reader");
+        set({ screenReaderRunning: running === true });
+      } catch {
+        set({ screenReaderRunning: false });
+      }
     },
 
     setSidebar: (sidebar: boolean) => set({ sidebar }),

@@ -25,6 +25,7 @@ describe("reading the stored fields", () => {
       aiModel: "qwen2.5-coder:1.5b",
       enabledPlugins: [],
       pluginFavorites: [],
+      screenReader: "auto",
     });
   });
 
@@ -73,6 +74,9 @@ describe("reading the stored fields", () => {
     ["veltrane.plugins", '["trim","unknown","sha256",7]', "enabledPlugins", ["trim", "sha256"]],
     ["veltrane.plugins", '"trim"', "enabledPlugins", []],
     ["veltrane.pluginFavorites", '["unknown",7]', "pluginFavorites", ["unknown", 7]],
+    ["veltrane.screenReader", "on", "screenReader", "on"],
+    ["veltrane.screenReader", "off", "screenReader", "off"],
+    ["veltrane.screenReader", "On", "screenReader", "auto"],
   ];
   it.each(cases)("%s = %j gives %s %j", (key, raw, field, expected) => {
     expect(read({ [key]: raw })[field]).toEqual(expected);
@@ -94,9 +98,9 @@ describe("writing the stored fields", () => {
     expect(codec.write(value)).toBe(text);
   });
 
-  it("uses the 19 keys of the table besides the drafts and the effects", () => {
+  it("uses the 19 keys of the table and the screen reader's, besides the drafts and the effects", () => {
     const keys = Object.values(STORED_FIELDS).map((codec) => codec.key);
-    expect(new Set(keys).size).toBe(19);
+    expect(new Set(keys).size).toBe(20);
     for (const key of keys) expect(key).toMatch(/^veltrane\.[a-z][A-Za-z]*(\.v1)?$/);
   });
 });

@@ -24,6 +24,12 @@ export interface Snippet {
 
 export type AiMode = "offline" | "ollama" | "gemini";
 
+/**
+ * The editor's support for screen readers: "auto" turns it on while the desktop says a screen
+ * reader runs; "on" and "off" decide regardless.
+ */
+export type ScreenReaderMode = "auto" | "on" | "off";
+
 /** Workbench fields kept in storage, one key each, written whenever they change. */
 export interface StoredFields extends Preferences {
   recentFolders: string[];
@@ -34,6 +40,7 @@ export interface StoredFields extends Preferences {
   aiModel: string;
   enabledPlugins: string[];
   pluginFavorites: string[];
+  screenReader: ScreenReaderMode;
 }
 
 export const DRAFTS_KEY = "veltrane.drafts.v1";
@@ -136,6 +143,11 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
     list.filter((id): id is string => typeof id === "string" && PLUGIN_IDS.includes(id)),
   ),
   pluginFavorites: jsonList<string>("veltrane.pluginFavorites"),
+  screenReader: {
+    key: "veltrane.screenReader",
+    read: (raw) => (raw === "on" || raw === "off" ? raw : "auto"),
+    write: (value) => value,
+  },
 };
 
 export const STORED_FIELD_NAMES = Object.keys(STORED_FIELDS) as (keyof StoredFields)[];

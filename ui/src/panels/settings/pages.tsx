@@ -5,7 +5,7 @@ import { platformTexts } from "../../i18n/platform";
 import type { Locale } from "../../i18n/locale";
 import type { Effects, Motion } from "../../state/effects";
 import { PLUGIN_CATALOGUE } from "../../state/pluginCatalogue";
-import type { AiMode } from "../../state/storage";
+import type { AiMode, ScreenReaderMode } from "../../state/storage";
 import { ChoiceRow, Heading, Note, SliderRow, SwitchRow } from "./controls";
 import { THEME_CARDS } from "./themeCards";
 
@@ -248,6 +248,22 @@ export function EditorPage() {
         help="Подсвечивать пробелы и табуляцию специальными символами."
         on={s.renderWhitespace}
         onChange={(renderWhitespace) => settings.changePreferences({ renderWhitespace })}
+      />
+      <Heading>Специальные возможности</Heading>
+      <ChoiceRow<ScreenReaderMode>
+        label="Программа чтения с экрана"
+        help={
+          "Авто: поддержка включается, пока в системе работает программа чтения с экрана " +
+          (s.screenReaderRunning ? "(сейчас работает). " : "(сейчас не найдена). ") +
+          "Без поддержки редактор отвечает на ввод быстрее."
+        }
+        value={s.screenReader}
+        options={[
+          ["auto", "Авто"],
+          ["on", "Включена"],
+          ["off", "Выключена"],
+        ]}
+        onChange={settings.setScreenReader}
       />
     </>
   );
