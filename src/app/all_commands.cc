@@ -6,6 +6,7 @@
 #include "app/startup_paths.h"
 #include "auth/auth_commands.h"
 #include "git/git_commands.h"
+#include "search/search_commands.h"
 #include "streams/stream_commands.h"
 #include "terminal/terminal_commands.h"
 #include "workspace/workspace_commands.h"
@@ -19,6 +20,7 @@ CommandTable build_command_table() {
   register_ai_commands(table);
   register_auth_commands(table);
   register_stream_commands(table);
+  register_search_commands(table);
   register_terminal_commands(table);
   table.add(
       {"app_version", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
