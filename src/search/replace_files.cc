@@ -9,7 +9,7 @@ namespace veltrane {
 namespace {
 
 ReplaceOutcome replace_in_file(const FileReplace& file, const SaveOptions& options) {
-  ReplaceOutcome outcome{file.path, 0, std::nullopt};
+  ReplaceOutcome outcome{file.path, 0, std::nullopt, std::nullopt};
   auto read = read_text_file(file.path);
   if (!read) {
     outcome.note = read.error();
@@ -51,6 +51,7 @@ ReplaceOutcome replace_in_file(const FileReplace& file, const SaveOptions& optio
     return outcome;
   }
   outcome.replaced = edits.size();
+  outcome.hash = content_hash(updated);
   return outcome;
 }
 
@@ -60,6 +61,7 @@ Json to_json(const ReplaceOutcome& outcome) {
   Json json = Json::object();
   json["path"] = outcome.path;
   json["replaced"] = outcome.replaced;
+  json["hash"] = outcome.hash ? Json(*outcome.hash) : Json(nullptr);
   json["note"] = outcome.note ? Json(*outcome.note) : Json(nullptr);
   return json;
 }

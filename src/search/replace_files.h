@@ -29,6 +29,7 @@ struct FileReplace {
 struct ReplaceOutcome {
   std::string path;
   std::size_t replaced = 0;
+  std::optional<std::string> hash;  // the file's content_hash after the replace
   std::optional<std::string> note;  // why nothing was written
 };
 

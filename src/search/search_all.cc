@@ -200,13 +200,10 @@ Json to_json(const SearchAllSummary& summary) {
 }
 
 std::string content_hash(std::string_view content) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : content) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  // The standard library's byte hash reads eight bytes at a time, and is the same in every run.
+  auto hash = static_cast<unsigned long long>(std::hash<std::string_view>{}(content));
+  char text[40];
+  std::snprintf(text, sizeof text, "%zx-%016llx", content.size(), hash);
   return text;
 }
 

@@ -59,8 +59,8 @@ Result<SearchAllSummary> search_all(const SearchAllRequest& request, const FileS
                                     const ProgressSink& on_progress,
                                     const std::atomic<bool>& cancelled);
 
-// A hash of a file's content (64-bit FNV-1a in hexadecimal): what a replace compares to see that
-// a file has not changed since it was searched.
+// The length and a 64-bit hash of a file's content, in hexadecimal: what a replace compares to
+// see that a file has not changed since it was searched.
 std::string content_hash(std::string_view content);
 
 }  // namespace veltrane

@@ -217,6 +217,7 @@ TEST(ReplaceInFiles, WritesOnlyFilesUnchangedSinceTheSearch) {
   EXPECT_EQ(outcomes[1].replaced, 0u);
   EXPECT_EQ(outcomes[1].note, kChangedSinceSearch);
   EXPECT_EQ(outcomes[2].replaced, 1u);
+  EXPECT_EQ(outcomes[2].hash, content_hash("eins\n"));
   EXPECT_TRUE(outcomes[3].note.has_value());
   EXPECT_EQ(testing::read_bytes(a), "ОДИН two 1\n");
   EXPECT_EQ(testing::read_bytes(b), "one, changed\n");

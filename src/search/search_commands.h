@@ -11,7 +11,8 @@
 //   unfinished} at the end. A query that does not compile fails the command with the reason.
 //   Ending the stream stops the search.
 // replace_in_files {edits}: applies replacements to files that are not open (replace_files.h);
-//   `edits` is the JSON text of the list. Replies [{path, replaced, note}].
+//   `edits` is the JSON text of the list. Replies [{path, replaced, hash, note}]: the
+//   file's new hash when it was written, else why not.
 
 #include <cstddef>
 

@@ -1,6 +1,7 @@
 import { t } from "../i18n/texts";
 import { channelBackend, type Backend } from "../services/backend";
 import type { EditorHandle } from "../services/activeEditor";
+import { createStreams, type Streams } from "../services/streams";
 import type { Timers } from "../services/timers";
 import type { WorkbenchServices, WorkbenchStore } from "./workbench";
 
@@ -73,6 +74,7 @@ export function testServices(
     /** A clipboard write fails with this text. */
     clipboardError?: string;
     xmlCheck?: (text: string) => boolean;
+    streams?: Streams;
   } = {},
 ) {
   const asked: string[] = [];
@@ -80,8 +82,10 @@ export function testServices(
   const revealed: number[] = [];
   const clipboard: string[] = [];
   const timers = options.timers ?? manualTimers();
+  const streams = options.streams ?? createStreams(backend);
   const services: WorkbenchServices = {
     backend,
+    streams,
     timers,
     confirmer: {
       confirm: (message) => {
@@ -111,5 +115,5 @@ export function testServices(
     },
     xmlCheck: options.xmlCheck ?? (() => false),
   };
-  return { services, asked, prompted, revealed, clipboard };
+  return { services, asked, prompted, revealed, clipboard, streams };
 }
