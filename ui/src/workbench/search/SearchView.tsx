@@ -125,7 +125,7 @@ export function SearchView() {
         {filtersOpen && (
           <>
             <input
-              className="search-input search-glob"
+              className="search-field search-glob"
               type="text"
               spellCheck={false}
               value={options.include}
@@ -137,7 +137,7 @@ export function SearchView() {
               }}
             />
             <input
-              className="search-input search-glob"
+              className="search-field search-glob"
               type="text"
               spellCheck={false}
               value={options.exclude}
@@ -153,7 +153,7 @@ export function SearchView() {
         {replaceOpen && (
           <div className="search-replace-row">
             <input
-              className="search-input search-replace-input"
+              className="search-field search-replace-input"
               type="text"
               spellCheck={false}
               value={replaceText}
