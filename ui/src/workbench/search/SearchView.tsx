@@ -98,7 +98,7 @@ export function SearchView() {
           <span className="search-options-gap" />
           <button
             type="button"
-            className="search-toggle"
+            className="search-toggle search-filters-toggle"
             aria-pressed={filtersOpen}
             title={text("search.filters")}
             aria-label={text("search.filters")}
@@ -108,7 +108,7 @@ export function SearchView() {
           </button>
           <button
             type="button"
-            className="search-toggle"
+            className="search-toggle search-replace-toggle"
             aria-pressed={replaceOpen}
             title={text("search.toggleReplace")}
             aria-label={text("search.toggleReplace")}
@@ -272,7 +272,7 @@ function SearchAllList({
             ? fill(text("search.progress"), { n: result.progress })
             : result.cancelled
               ? text("search.stopped")
-              : matches === 0 && summary !== null
+              : matches === 0 && summary !== null && replacedCount === null
                 ? text("search.noMatches")
                 : fill(text("search.summary"), {
                     matches,
