@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/program_for_tests.h"
 #include "base/test_folder.h"
 #include "commands/command_table.h"
 #include "search/replace_files.h"
@@ -109,6 +112,11 @@ TEST(SearchAll, ListsMatchesUpToTheLimitAndCountsAll) {
   EXPECT_EQ(listed.load(), 25u);
   EXPECT_EQ(counted.load(), 60u);
   EXPECT_EQ(summary->listed, 25u);
+  // The capped search reads all six: it did not stop early.
+  auto extent = search_project_extent(dir.str());
+  ASSERT_TRUE(extent.ok());
+  EXPECT_EQ(extent->files, 6u);
+  EXPECT_FALSE(extent->more);
 }
 
 TEST(SearchAll, StopsWhenCancelledOrWhenTheSinkRefuses) {
@@ -196,6 +204,37 @@ TEST(SearchAll, StreamsFileEventsThenTheSummary) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().rfind("Invalid regular expression: missing closing parenthesis", 0),
             0u);
+}
+
+TEST(SearchAll, RunsHeadlessThroughInvoke) {
+  TestFolder dir;
+  dir.write("src/a.cc", "int fooBar = 1;\nfooBar++;\n");
+  dir.write("b.txt", "FOOBAR\n");
+  std::string args = R"({"root":")" + dir.str() + R"(","query":"foo\\w+","matchCase":true,)" +
+                     R"("wholeWord":false,"regex":true,"include":"*.cc"})";
+  // The pipe from sleep keeps standard input open: the program ends when the stream does.
+  std::string script = dir.write(
+      "follow.sh", "sleep 60 | (\"$1\" --invoke search_all_start \"$3\" >\"$2/out\"; kill 0)\n");
+  std::string command = "setsid --wait sh " + script + " " + VELTRANE_EXECUTABLE + " " + dir.str() +
+                        " '" + args + "' 2>/dev/null";
+  int status = std::system(command.c_str());
+  (void)status;
+  std::vector<Json> events;
+  std::istringstream out(testing::read_bytes(dir.path() / "out"));
+  for (std::string line; std::getline(out, line);) events.push_back(Json::parse(line));
+  ASSERT_EQ(events.size(), 3u);  // the id, one file, the summary
+  EXPECT_EQ(events[1]["count"], 2);
+  EXPECT_EQ(events[1]["matches"][1]["text"], "fooBar");
+  EXPECT_EQ(events[2]["kind"], "done");
+  EXPECT_EQ(events[2]["files"], 1);
+
+  auto refused = testing::run_program(
+      {"--invoke", "search_all_start",
+       R"({"root":")" + dir.str() +
+           R"(","query":"[","matchCase":false,"wholeWord":false,"regex":true})"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err.rfind("Invalid regular expression: missing terminating ]", 0), 0u)
+      << refused.err;
 }
 
 TEST(ReplaceInFiles, WritesOnlyFilesUnchangedSinceTheSearch) {
