@@ -5,7 +5,7 @@ import { after, before, describe, test } from "node:test";
 import { Key, launchApp, makeTempDir } from "../lib/harness.mjs";
 
 const NAME = "frobnicateWidgetCache";
-const END = "\uE010";
+const HOME = "\uE011";
 
 // 20,000 files; the name is used 10 times, four of them deeper than the capped search goes.
 function makeBigTree() {
@@ -165,18 +165,19 @@ describe("search all and replace across files", () => {
     fs.writeFileSync(file("c.ts"), "export function oldName() {}\n");
     await showSearch(app, root);
 
-    // c.ts is open and edited (a line typed at its end, not saved).
+    // c.ts is open and edited, not saved: a line typed above its match, naming it once more.
     await app.execute(
       `void window.__veltrane.actions.tabs.openPath(${JSON.stringify(file("c.ts"))})`,
     );
     await app.waitForEditorReady();
     await app.click(".code-editor .view-lines");
-    await app.press([Key.Control, END]);
-    await app.typeKeys("// edited");
-    await app.waitFor(
-      'return window.__veltrane.editor()?.getModel().getValue().includes("// edited")',
-      { what: "the edit" },
-    );
+    await app.press([Key.Control, HOME]);
+    await app.typeKeys(`// oldName was here${Key.Enter}`);
+    const model = "return window.__veltrane.editor().getModel().getValue()";
+    const edited = "// oldName was here\nexport function oldName() {}\n";
+    await app.waitFor(`${model} === ${JSON.stringify(edited)}`, {
+      what: "the edit",
+    });
 
     await app.click('.search-options button[aria-label="Replace"]');
     await app.execute('window.__veltrane.setState({ searchQuery: "" })');
@@ -187,20 +188,20 @@ describe("search all and replace across files", () => {
       "const s = window.__veltrane.getState().searchAll; return s !== null && !s.running && s.files.length === 3",
       { what: "the matches of three files" },
     );
-    // The preview shows every change.
+    // The preview shows every change, the open document's as it is in the editor.
     assert.equal(
       await app.execute(
         'return document.querySelectorAll(".search-hit-new").length',
       ),
-      4,
+      5,
     );
     await app.screenshot("search-all-replace-preview");
 
     await app.click('.search-replace-row button[aria-label="Replace all"]');
     await app.waitFor(
-      "return window.__veltrane.getState().replacedCount === 4",
+      "return window.__veltrane.getState().replacedCount === 5",
       {
-        what: "four replacements",
+        what: "five replacements",
       },
     );
     assert.deepEqual(await state(app, "replaceNotes"), []);
@@ -217,22 +218,16 @@ describe("search all and replace across files", () => {
       fs.readFileSync(file("c.ts"), "utf8"),
       "export function oldName() {}\n",
     );
-    const model = "return window.__veltrane.editor().getModel().getValue()";
-    await app.waitFor(`${model}.includes("newName")`, {
-      what: "the editor's replacement",
-    });
-    assert.equal(
-      await app.execute(model),
-      "export function newName() {}\n// edited",
+    await app.waitFor(
+      `${model} === ${JSON.stringify("// newName was here\nexport function newName() {}\n")}`,
+      { what: "the editor's replacements" },
     );
 
     await app.click(".code-editor .view-lines");
     await app.press([Key.Control, "z"]);
-    await app.waitFor(`${model}.includes("oldName")`, { what: "the undo" });
-    assert.equal(
-      await app.execute(model),
-      "export function oldName() {}\n// edited",
-    );
+    await app.waitFor(`${model} === ${JSON.stringify(edited)}`, {
+      what: "the undo",
+    });
     assert.equal(
       fs.readFileSync(file("a.ts"), "utf8").includes("newName"),
       true,

@@ -24,7 +24,8 @@ constexpr std::size_t kQueuedFiles = 128;    // open files waiting for a reader
 constexpr std::size_t kProgressEvery = 500;  // files between two progress reports
 
 struct Job {
-  int fd = -1;
+  int fd = -1;                        // the open file, or
+  const std::string* text = nullptr;  // the text of an open document to search instead
   std::string path;
 };
 
@@ -39,7 +40,7 @@ class JobQueue {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [&] { return jobs_.size() < kQueuedFiles || stopped_.load(); });
     if (stopped_.load()) {
-      ::close(job.fd);
+      if (job.fd >= 0) ::close(job.fd);
       return false;
     }
     jobs_.push_back(std::move(job));
@@ -67,7 +68,9 @@ class JobQueue {
   // Wakes everyone after `stopped` was set; closes what was never read.
   void wake() {
     std::lock_guard lock(mutex_);
-    for (Job& job : jobs_) ::close(job.fd);
+    for (Job& job : jobs_) {
+      if (job.fd >= 0) ::close(job.fd);
+    }
     jobs_.clear();
     ready_.notify_all();
     room_.notify_all();
@@ -106,10 +109,14 @@ class Walker {
     if (kind != EntryKind::kFile) return;
     std::string file_path = join_path(path, search_display_name(name));
     if (!request_.globs.take_file(relative(file_path))) return;
-    int fd = ::openat(folder.fd(), name.data(),
-                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (!queue_.put(Job{fd, std::move(file_path)})) return;
+    if (auto open = request_.documents.find(file_path); open != request_.documents.end()) {
+      if (!queue_.put(Job{-1, &open->second, std::move(file_path)})) return;
+    } else {
+      int fd = ::openat(folder.fd(), name.data(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return;
+      if (!queue_.put(Job{fd, nullptr, std::move(file_path)})) return;
+    }
     if (++queued_ % kProgressEvery == 0 && on_progress_) on_progress_(counters_.files.load());
   }
 
@@ -128,35 +135,42 @@ class Walker {
   std::size_t queued_ = 0;
 };
 
+// Reads the open file of a job into `buffer` and closes it; false to skip the file.
+bool read_job(const Job& job, std::string& buffer, Counters& counters, std::string_view& text) {
+  constexpr std::size_t kRoom = kEditorSizeLimit + 1;  // one byte more shows a file grew past it
+  struct stat st {};
+  bool regular = ::fstat(job.fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular || static_cast<std::uint64_t>(st.st_size) > kEditorSizeLimit) {
+    ::close(job.fd);
+    if (regular) ++counters.too_large;
+    return false;
+  }
+  std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, kRoom);
+  if (buffer.size() < want) buffer.resize(std::max(want, std::min(kRoom, buffer.size() * 2)));
+  Result<std::size_t> length = read_into(job.fd, buffer.data(), buffer.size());
+  ::close(job.fd);
+  if (!length) return false;
+  if (*length > kEditorSizeLimit) {
+    ++counters.too_large;
+    return false;
+  }
+  text = std::string_view(buffer.data(), *length);
+  return true;
+}
+
 // One reading thread: takes open files, reads and searches them, hands on those with matches.
 void read_files(const SearchAllRequest& request, JobQueue& queue, std::atomic<bool>& stopped,
                 Counters& counters, const FileSink& on_file) {
   std::string buffer;
-  constexpr std::size_t kRoom = kEditorSizeLimit + 1;  // one byte more shows a file grew past it
   std::vector<TextMatch> matches;
   Job job;
   while (queue.take(job)) {
-    struct stat st {};
-    bool regular = ::fstat(job.fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular) {
-      ::close(job.fd);
+    std::string_view text;
+    if (job.text != nullptr) {
+      text = *job.text;
+    } else if (!read_job(job, buffer, counters, text)) {
       continue;
     }
-    if (static_cast<std::uint64_t>(st.st_size) > kEditorSizeLimit) {
-      ::close(job.fd);
-      ++counters.too_large;
-      continue;
-    }
-    std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, kRoom);
-    if (buffer.size() < want) buffer.resize(std::max(want, std::min(kRoom, buffer.size() * 2)));
-    Result<std::size_t> length = read_into(job.fd, buffer.data(), buffer.size());
-    ::close(job.fd);
-    if (!length) continue;
-    if (*length > kEditorSizeLimit) {
-      ++counters.too_large;
-      continue;
-    }
-    std::string_view text(buffer.data(), *length);
     if (!is_ascii(text) && !utf8::is_valid(text)) {
       ++counters.not_text;
       continue;

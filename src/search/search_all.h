@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ struct SearchAllRequest {
   PathGlobs globs;
   std::size_t listed_limit = kSearchAllListedLimit;
   std::size_t threads = 0;  // 0: one per processor
+  // Texts of open documents by path, searched in place of their files (what the user sees).
+  std::map<std::string, std::string> documents;
 };
 
 // Called from the reading threads, one file at a time; false stops the search.

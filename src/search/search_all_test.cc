@@ -160,8 +160,16 @@ TEST(SearchAll, StreamsFileEventsThenTheSummary) {
   context.streams = std::make_shared<StreamHub>();
   const CommandSpec* start = table.find("search_all_start");
   ASSERT_NE(start, nullptr);
-  Json args = {{"root", dir.str()}, {"query", "ALPHA"}, {"matchCase", false},
-               {"wholeWord", true}, {"regex", false},   {"replace", "omega"}};
+  // a.txt is open and edited: its text in the editor is searched, not the file's.
+  Json documents = {{std::filesystem::canonical(dir.path()).string() + "/a.txt",
+                     "alpha\nbeta alpha\nalpha typed\n"}};
+  Json args = {{"root", dir.str()},
+               {"query", "ALPHA"},
+               {"matchCase", false},
+               {"wholeWord", true},
+               {"regex", false},
+               {"replace", "omega"},
+               {"documents", documents.dump()}};
   auto decoded = decode_args(*start, args);
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   auto id = start->handler(*decoded, context);
@@ -189,9 +197,9 @@ TEST(SearchAll, StreamsFileEventsThenTheSummary) {
     }
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(counts, (std::map<std::string, std::size_t>{{"a.txt", 2}, {"c.txt", 1200}}));
+  EXPECT_EQ(counts, (std::map<std::string, std::size_t>{{"a.txt", 3}, {"c.txt", 1200}}));
   EXPECT_EQ(listed, counts);
-  EXPECT_EQ(done["matches"], 1202);
+  EXPECT_EQ(done["matches"], 1203);
   EXPECT_EQ(done["files"], 2);
 
   // A bad expression fails the command itself, with the reason.

@@ -1,6 +1,7 @@
 #include "search/search_commands.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 #include "search/replace_files.h"
@@ -43,6 +44,22 @@ bool push_file(StreamWriter& out, const FileMatches& file) {
   return true;
 }
 
+// The open documents' texts by path, as the page sends them: {"<path>": "<text>", …}.
+Result<std::map<std::string, std::string>> parse_documents(const std::string& text) {
+  Json json = Json::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) {
+    return fail(std::string("The open documents are not in the expected form"));
+  }
+  std::map<std::string, std::string> documents;
+  for (auto& [path, value] : json.items()) {
+    if (!value.is_string()) {
+      return fail(std::string("The open documents are not in the expected form"));
+    }
+    documents.emplace(path, value.get<std::string>());
+  }
+  return documents;
+}
+
 Result<Json> start_search_all(const Args& args, const AppContext& context) {
   if (!context.streams) return fail(std::string("Streams need the program's window"));
   MatchOptions options;
@@ -60,6 +77,11 @@ Result<Json> start_search_all(const Args& args, const AppContext& context) {
   request->matcher = *matcher;
   request->globs = PathGlobs(args.optional_str("include").value_or(""),
                              args.optional_str("exclude").value_or(""));
+  if (const auto& documents = args.optional_str("documents")) {
+    auto parsed = parse_documents(*documents);
+    if (!parsed) return std::move(parsed).take_error();
+    request->documents = std::move(*parsed);
+  }
   return to_reply(context.streams->start([request](StreamWriter out) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     out.on_cancel([cancelled] { cancelled->store(true); });
@@ -94,7 +116,8 @@ void register_search_commands(CommandTable& table) {
               {"regex", ArgType::kBoolean},
               {"include", ArgType::kOptionalString},
               {"exclude", ArgType::kOptionalString},
-              {"replace", ArgType::kOptionalString}},
+              {"replace", ArgType::kOptionalString},
+              {"documents", ArgType::kOptionalString}},
              Lane::kImmediate,
              start_search_all});
   table.add({"replace_in_files",

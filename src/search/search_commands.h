@@ -2,8 +2,10 @@
 
 // The commands of "Search all" and replace across files.
 //
-// search_all_start {root, query, matchCase, wholeWord, regex, include?, exclude?, replace?}:
-//   searches the whole project (search_all.h) and streams what it finds:
+// search_all_start {root, query, matchCase, wholeWord, regex, include?, exclude?, replace?,
+//   documents?}: searches the whole project (search_all.h) and streams what it finds; `documents`
+//   is the JSON text of {path: text} for open documents edited in the editor, searched in place
+//   of their files:
 //   {"kind":"file", path, hash, count, matches:[{line, column, length, offset, bytes, before,
 //   text, after, replacement?}]} per file (a file with many matches in several events of at most
 //   kFileEventMatches matches; only the first carries the count), {"kind":"progress", files} now

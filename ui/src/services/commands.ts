@@ -100,6 +100,7 @@ export const COMMANDS = {
     include: "string?",
     exclude: "string?",
     replace: "string?",
+    documents: "string?",
   }),
   replace_in_files: spec<ReplaceOutcome[]>()({ edits: "string" }),
   terminal_write: spec<null>()({ id: "string", data: "string" }),

@@ -174,7 +174,10 @@ describe("search past the capped search", () => {
     change(actions);
     await actions.search.runSearch();
     expect(backend.calls).toEqual([
-      ["search_all_start", { root: "/p", query: "needle", ...args, replace: null }],
+      [
+        "search_all_start",
+        { root: "/p", query: "needle", ...args, replace: null, documents: null },
+      ],
     ]);
   });
 
@@ -282,6 +285,10 @@ describe("search past the capped search", () => {
         end: { error: null },
       },
     ]);
+    // The edited open document was searched as it is in the editor.
+    expect(backend.calls[0][1].documents).toBe(
+      JSON.stringify({ "/p/open.ts": "x = 1\nnew line\nold x\n" }),
+    );
     await actions.search.replace();
     expect(store.getState().tabs[0].value).toBe("yy = 1\nnew line\nold x\n");
     const sent = backend.calls.find(([cmd]) => cmd === "replace_in_files");

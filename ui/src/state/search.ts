@@ -6,6 +6,7 @@ import type {
   SearchHit,
 } from "../services/records";
 import type { Subscription } from "../services/streams";
+import { isModified } from "./documents";
 import type { TabsState } from "./tabs";
 import type { ExplorerState } from "./explorer";
 import { showError, type FrameState } from "./frame";
@@ -260,6 +261,13 @@ export function searchActions(
     const mine = ++run;
     pending = [];
     const replace = replaceOpen ? replaceText : null;
+    // Documents edited in the editor are searched as they are there, not as saved.
+    const edited: Record<string, string> = {};
+    for (const doc of get().tabs) {
+      if (doc.path === null || !isModified(doc)) continue;
+      const text = documents.documentText(doc.id);
+      if (text !== undefined) edited[doc.path] = text;
+    }
     set({
       searchAll: {
         root,
@@ -289,6 +297,7 @@ export function searchActions(
           include: searchOptions.include.trim() === "" ? null : searchOptions.include,
           exclude: searchOptions.exclude.trim() === "" ? null : searchOptions.exclude,
           replace,
+          documents: Object.keys(edited).length === 0 ? null : JSON.stringify(edited),
         },
       );
       if (mine !== run) {
