@@ -38,6 +38,8 @@ interface SearchTexts {
   listedOnly: string;
   /** {n}: matches of a file not listed. */
   moreInFile: string;
+  /** {n}: files with matches not drawn yet. */
+  moreFiles: string;
   /** {n}: matches replaced. */
   replaced: string;
   movedNote: string;
@@ -70,6 +72,7 @@ export const searchTexts: Record<Locale, SearchTexts> = {
     unfinished: "Выражение слишком сложное для файлов: {n}",
     listedOnly: "Показаны первые {n} совпадений, остальные только посчитаны",
     moreInFile: "ещё {n} не показано",
+    moreFiles: "Показать ещё файлы (осталось {n})",
     replaced: "Заменено: {n}",
     movedNote: "совпадение уже не на месте — не заменено",
     staleReplace: "Замена изменилась: найдите снова, чтобы увидеть результат",
@@ -99,6 +102,7 @@ export const searchTexts: Record<Locale, SearchTexts> = {
     unfinished: "Вираз надто складний для файлів: {n}",
     listedOnly: "Показано перші {n} збігів, решту лише пораховано",
     moreInFile: "ще {n} не показано",
+    moreFiles: "Показати ще файли (залишилося {n})",
     replaced: "Замінено: {n}",
     movedNote: "збіг уже не на місці — не замінено",
     staleReplace: "Заміна змінилася: знайдіть знову, щоб побачити результат",
@@ -128,6 +132,7 @@ export const searchTexts: Record<Locale, SearchTexts> = {
     unfinished: "Expression too complex for files: {n}",
     listedOnly: "The first {n} matches are listed; the rest are counted",
     moreInFile: "{n} more not listed",
+    moreFiles: "Show more files ({n} left)",
     replaced: "Replaced: {n}",
     movedNote: "the match is no longer where it was found — not replaced",
     staleReplace: "The replacement changed: search again to preview it",

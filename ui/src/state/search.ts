@@ -133,7 +133,7 @@ export function needsSearchAll(state: Pick<SearchState, "searchOptions" | "repla
  * expression searched with another replacement (search again to see it).
  */
 export function replacementOf(
-  result: SearchAllResult,
+  result: Pick<SearchAllResult, "replace"> & { options: Pick<SearchOptions, "regex"> },
   replaceText: string,
   match: SearchAllMatch,
 ): string | null {

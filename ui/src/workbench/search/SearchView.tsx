@@ -1,5 +1,5 @@
 import "./search.css";
-import { useState, type ReactNode } from "react";
+import { memo, useCallback, useState, type ReactNode } from "react";
 import {
   CaseSensitive,
   ChevronDown,
@@ -27,6 +27,9 @@ function relativeFolder(root: string, path: string): string {
   const slash = inside.lastIndexOf("/");
   return slash === -1 ? "" : inside.slice(0, slash);
 }
+
+/** How many files' matches are drawn before "Show more". */
+const FILES_SHOWN_AT_ONCE = 200;
 
 /** A text with "{name}" places filled in. */
 function fill(text: string, values: Record<string, number>): string {
@@ -252,6 +255,18 @@ function SearchAllList({
   const notes = useWorkbench((s) => s.replaceNotes);
   const replacedCount = useWorkbench((s) => s.replacedCount);
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(new Set());
+  // Files are drawn a few hundred at a time: more rows than that are not read, only slow.
+  const [shownFiles, setShownFiles] = useState(FILES_SHOWN_AT_ONCE);
+  const toggleGroup = useCallback(
+    (path: string) =>
+      setCollapsed((now) => {
+        const next = new Set(now);
+        if (next.has(path)) next.delete(path);
+        else next.add(path);
+        return next;
+      }),
+    [],
+  );
   const summary = result.summary;
   const canReplace = replaceOpen && !result.running;
   const lines: string[] = [];
@@ -270,15 +285,14 @@ function SearchAllList({
         <span className="search-status-text">
           {result.running
             ? fill(text("search.progress"), { n: result.progress })
-            : result.cancelled
-              ? text("search.stopped")
-              : matches === 0 && summary !== null && replacedCount === null
-                ? text("search.noMatches")
-                : fill(text("search.summary"), {
-                    matches,
-                    files: result.files.length,
-                    read: summary?.files ?? result.progress,
-                  })}
+            : matches === 0 && summary !== null && replacedCount === null
+              ? text("search.noMatches")
+              : (result.cancelled ? `${text("search.stopped")} · ` : "") +
+                fill(text("search.summary"), {
+                  matches,
+                  files: result.files.length,
+                  read: summary?.files ?? result.progress,
+                })}
         </span>
         {result.running && (
           <button
@@ -307,32 +321,40 @@ function SearchAllList({
         </ul>
       )}
       <ul className="search-results search-groups">
-        {result.files.map((group) => (
+        {result.files.slice(0, shownFiles).map((group) => (
           <FileGroup
             key={group.path}
             root={root}
             group={group}
-            result={result}
+            searchedReplace={result.replace}
+            regex={result.options.regex}
             open={!collapsed.has(group.path)}
-            onToggle={() => {
-              const next = new Set(collapsed);
-              if (next.has(group.path)) next.delete(group.path);
-              else next.add(group.path);
-              setCollapsed(next);
-            }}
+            onToggle={toggleGroup}
             replaceText={replaceOpen ? replaceText : null}
             canReplace={canReplace}
           />
         ))}
+        {result.files.length > shownFiles && (
+          <li className="search-more">
+            <button
+              type="button"
+              className="search-link"
+              onClick={() => setShownFiles(shownFiles + FILES_SHOWN_AT_ONCE)}
+            >
+              {fill(text("search.moreFiles"), { n: result.files.length - shownFiles })}
+            </button>
+          </li>
+        )}
       </ul>
     </div>
   );
 }
 
-function FileGroup({
+const FileGroup = memo(function FileGroup({
   root,
   group,
-  result,
+  searchedReplace,
+  regex,
   open,
   onToggle,
   replaceText,
@@ -340,9 +362,11 @@ function FileGroup({
 }: {
   root: string;
   group: SearchFileGroup;
-  result: SearchAllResult;
+  /** The replacement the search was run with. */
+  searchedReplace: string | null;
+  regex: boolean;
   open: boolean;
-  onToggle: () => void;
+  onToggle: (path: string) => void;
   replaceText: string | null;
   canReplace: boolean;
 }) {
@@ -357,7 +381,7 @@ function FileGroup({
           className="search-group-toggle"
           aria-expanded={open}
           title={group.path}
-          onClick={onToggle}
+          onClick={() => onToggle(group.path)}
         >
           {open ? <ChevronDown size={14} aria-hidden /> : <ChevronRight size={14} aria-hidden />}
           <span className="search-group-name">{fileName(group.path)}</span>
@@ -384,7 +408,15 @@ function FileGroup({
               path={group.path}
               index={index}
               match={match}
-              replacement={replaceText === null ? null : replacementOf(result, replaceText, match)}
+              replacement={
+                replaceText === null
+                  ? null
+                  : replacementOf(
+                      { replace: searchedReplace, options: { regex } },
+                      replaceText,
+                      match,
+                    )
+              }
               canReplace={canReplace}
             />
           ))}
@@ -395,6 +427,11 @@ function FileGroup({
       )}
     </li>
   );
+});
+
+/** The line's text before a match, shortened so that the match shows in a narrow panel. */
+function shortBefore(before: string): string {
+  return before.length > 24 ? "…" + before.slice(-20) : before;
 }
 
 function MatchRow({
@@ -421,7 +458,7 @@ function MatchRow({
       >
         <span className="search-match-line">{match.line}</span>
         <span className="search-match-preview">
-          {match.before}
+          {shortBefore(match.before)}
           {replacement === null ? (
             <mark className="search-hit">{match.text}</mark>
           ) : (
