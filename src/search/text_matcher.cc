@@ -110,7 +110,93 @@ Status check_replacement(const pcre2_code* code, std::string_view replace) {
   return Ok{};
 }
 
+bool plain_literal_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::strchr("_ ,;:'\"=<>/!@#%&~`-", c) != nullptr;
+}
+
 }  // namespace
+
+std::string required_literal(std::string_view pattern) {
+  // Anything that could change what the letters mean (inline options, lookarounds, quoting) or
+  // that is not ASCII: no literal, the expression alone decides.
+  if (pattern.find("(?") != std::string_view::npos ||
+      pattern.find("\\Q") != std::string_view::npos || !is_ascii(pattern)) {
+    return {};
+  }
+  std::string best, run;
+  auto end_run = [&] {
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  };
+  int depth = 0;
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    char c = pattern[i];
+    char literal = 0;
+    if (c == '\\') {
+      if (i + 1 >= pattern.size()) return {};
+      char d = pattern[i + 1];
+      i += 2;
+      if ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z') || (d >= '0' && d <= '9')) {
+        // A class, a reference or a character by number; "\p{…}" and the like take braces.
+        if (i < pattern.size() && pattern[i] == '{') {
+          std::size_t close = pattern.find('}', i);
+          if (close == std::string_view::npos) return {};
+          i = close + 1;
+        }
+        end_run();
+        continue;
+      }
+      literal = d;
+    } else if (c == '[') {
+      // A set: up to its closing "]" (a "]" first in it, or escaped, is a member).
+      std::size_t j = i + 1;
+      if (j < pattern.size() && pattern[j] == '^') ++j;
+      if (j < pattern.size() && pattern[j] == ']') ++j;
+      while (j < pattern.size() && pattern[j] != ']') {
+        if (pattern[j] == '\\')
+          ++j;
+        else if (pattern[j] == '[' && j + 1 < pattern.size() && pattern[j + 1] == ':') {
+          std::size_t close = pattern.find(":]", j + 2);
+          if (close != std::string_view::npos) j = close + 1;
+        }
+        ++j;
+      }
+      if (j >= pattern.size()) return {};
+      i = j + 1;
+      end_run();
+      continue;
+    } else if (c == '|' && depth == 0) {
+      return {};  // one side may match without any of the other's letters
+    } else if (plain_literal_character(c)) {
+      literal = c;
+      ++i;
+    } else {
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      ++i;
+      end_run();
+      continue;
+    }
+    if (depth > 0) {
+      end_run();
+      continue;
+    }
+    // What follows may make this character optional or repeat it.
+    char next = i < pattern.size() ? pattern[i] : 0;
+    if (next == '?' || next == '*' || next == '{') {
+      end_run();
+    } else if (next == '+') {
+      run.push_back(literal);
+      end_run();
+    } else {
+      run.push_back(literal);
+    }
+  }
+  end_run();
+  return best;
+}
 
 std::string escape_regex(std::string_view literal) {
   std::string out;
@@ -129,6 +215,14 @@ struct TextMatcher::Impl {
   Mode mode = Mode::kPattern;
   std::string needle;  // kExact: the query; kFolded: the query lower-cased
   Code code;           // every mode: the expression (the fallback of kFolded)
+  // The same expression without UTF, for ASCII texts when the query is ASCII too: it matches
+  // the same there, and finds its starting letters far faster without letter case (in UTF a
+  // case-insensitive "s" is also "ſ", which keeps PCRE2 from skipping ahead to an "s").
+  Code ascii_code;
+  // Letters every match holds (for an expression, what required_literal finds): a text without
+  // them is passed over without running the expression.
+  std::string required;
+  bool required_case = true;
   bool regex = false;
   std::optional<std::string> replace;
 
@@ -224,7 +318,8 @@ struct TextMatcher::Impl {
   Result<TextScan> scan_pattern(std::string_view text, std::size_t keep,
                                 std::vector<TextMatch>& out) const {
     TextScan scan;
-    MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    const pcre2_code* used = ascii_code && is_ascii(text) ? ascii_code.get() : code.get();
+    MatchData data(pcre2_match_data_create_from_pattern(used, nullptr));
     if (!data) return fail("Out of memory");
     auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
     LineCounter lines;
@@ -238,8 +333,7 @@ struct TextMatcher::Impl {
         pos = resume;
         continue;
       }
-      int rc =
-          pcre2_match(code.get(), subject, limit, pos, PCRE2_NO_UTF_CHECK, data.get(), nullptr);
+      int rc = pcre2_match(used, subject, limit, pos, PCRE2_NO_UTF_CHECK, data.get(), nullptr);
       if (rc == PCRE2_ERROR_NOMATCH) {
         pos = limit + 1;
         continue;
@@ -269,7 +363,7 @@ struct TextMatcher::Impl {
       if (out.size() < keep) {
         TextMatch match = record(text, lines.at(text, start), line, start, end);
         if (replace) {
-          auto replaced = replacement(subject, limit, data.get());
+          auto replaced = replacement(used, subject, limit, data.get());
           if (!replaced) return std::move(replaced).take_error();
           match.replacement = std::move(*replaced);
         }
@@ -280,7 +374,7 @@ struct TextMatcher::Impl {
     return scan;
   }
 
-  Result<std::string> replacement(PCRE2_SPTR subject, std::size_t length,
+  Result<std::string> replacement(const pcre2_code* used, PCRE2_SPTR subject, std::size_t length,
                                   pcre2_match_data* data) const {
     if (!regex) return *replace;
     auto pattern = reinterpret_cast<PCRE2_SPTR>(replace->data());
@@ -289,7 +383,7 @@ struct TextMatcher::Impl {
     std::string out(replace->size() + 64, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
       PCRE2_SIZE size = out.size();
-      int rc = pcre2_substitute(code.get(), subject, length, 0, flags, data, nullptr, pattern,
+      int rc = pcre2_substitute(used, subject, length, 0, flags, data, nullptr, pattern,
                                 replace->size(), reinterpret_cast<PCRE2_UCHAR*>(out.data()), &size);
       if (rc >= 0) {
         out.resize(size);
@@ -319,9 +413,10 @@ Result<std::shared_ptr<const TextMatcher>> TextMatcher::compile(const MatchOptio
   if (!options.match_case) flags |= PCRE2_CASELESS;
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
   pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
-  auto compile_text = [&](const std::string& pattern, int& error, PCRE2_SIZE& at) {
-    return Code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
-                              &error, &at, context));
+  auto compile_text = [&](const std::string& pattern, int& error, PCRE2_SIZE& at,
+                          uint32_t without = 0) {
+    return Code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                              flags & ~without, &error, &at, context));
   };
   std::string pattern = options.regex ? options.query : escape_regex(options.query);
   int error = 0;
@@ -344,10 +439,15 @@ Result<std::shared_ptr<const TextMatcher>> TextMatcher::compile(const MatchOptio
     pattern = "(?:(?<!\\w)|(?=\\W))(?:" + pattern + ")(?:(?!\\w)|(?<=\\W))";
   }
   impl->code = compile_text(pattern, error, at);
+  if (impl->code && is_ascii(pattern)) {
+    // Where this does not compile (a class that needs UTF), the UTF expression serves all texts.
+    impl->ascii_code = compile_text(pattern, error, at, PCRE2_UTF | PCRE2_UCP);
+  }
   pcre2_compile_context_free(context);
   if (!impl->code) return fail("Invalid regular expression: " + pcre2_message(error));
   // Without JIT (a system that refuses executable memory) the interpreter still matches.
   (void)pcre2_jit_compile(impl->code.get(), PCRE2_JIT_COMPLETE);
+  if (impl->ascii_code) (void)pcre2_jit_compile(impl->ascii_code.get(), PCRE2_JIT_COMPLETE);
 
   if (!options.regex && !options.whole_word) {
     if (options.match_case) {
@@ -362,6 +462,13 @@ Result<std::shared_ptr<const TextMatcher>> TextMatcher::compile(const MatchOptio
     // A line never holds a line feed; the expression finds nothing either.
     impl->mode = Mode::kPattern;
   }
+  if (impl->mode == Mode::kPattern) {
+    std::string literal = options.regex             ? required_literal(options.query)
+                          : is_ascii(options.query) ? options.query
+                                                    : std::string();
+    impl->required_case = options.match_case;
+    impl->required = options.match_case ? literal : LowerCaser().lower(literal);
+  }
   if (impl->regex && impl->replace) {
     // Refuse a replacement that names a group the expression lacks before any file is read.
     Status checked = check_replacement(impl->code.get(), *impl->replace);
@@ -374,6 +481,15 @@ Result<TextScan> TextMatcher::scan(std::string_view text, std::size_t keep,
                                    std::vector<TextMatch>& out) const {
   if (impl_->mode == Mode::kExact) return impl_->scan_literal(text, keep, out);
   if (impl_->mode == Mode::kFolded && is_ascii(text)) return impl_->scan_literal(text, keep, out);
+  const std::string& required = impl_->required;
+  if (!required.empty()) {
+    if (impl_->required_case) {
+      if (!::memmem(text.data(), text.size(), required.data(), required.size())) return TextScan{};
+    } else if (is_ascii(text) && find_folded(text, required, 0) == std::string_view::npos) {
+      // (In other texts a letter may match one outside ASCII, as "ſ" does "s".)
+      return TextScan{};
+    }
+  }
   return impl_->scan_pattern(text, keep, out);
 }
 

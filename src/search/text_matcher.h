@@ -69,6 +69,11 @@ class TextMatcher {
   std::unique_ptr<Impl> impl_;
 };
 
+// Letters every match of an expression must hold in a row, when a simple reading of it can tell
+// (the longest such run outside groups and sets); "" when it cannot. Never claims too much: an
+// expression with alternatives at its top, inline options or characters outside ASCII gives "".
+std::string required_literal(std::string_view pattern);
+
 // A regular expression's text for a literal: every ASCII character that is not a letter or a
 // digit is escaped.
 std::string escape_regex(std::string_view literal);

@@ -169,5 +169,50 @@ TEST(TextMatcher, SaysWhyAQueryOrReplacementIsRefused) {
   EXPECT_TRUE(TextMatcher::compile(literal).ok());
 }
 
+TEST(TextMatcher, FindsTheLettersEveryMatchOfAnExpressionHolds) {
+  struct Case {
+    const char* pattern;
+    const char* literal;
+  };
+  const std::vector<Case> cases = {
+      {"size_t\\s+\\w+len", "size_t"},
+      {"pthread_\\w+_(lock|unlock)\\b", "pthread_"},
+      {"colou?r", "colo"},  // "u" is optional
+      {"ab*cdef", "cdef"},  // "b" may be absent
+      {"x+yz", "yz"},       // "x" is there once at least
+      {"a{2}bc", "bc"},
+      {"foo\\.bar", "foo.bar"},
+      {"[abc]longer", "longer"},
+      {"[]x]yy", "yy"},
+      {"\\p{Lu}name", "name"},
+      {"a(bcdef)g", "a"},  // inside groups nothing is claimed
+      {"cat|dog", ""},     // either side alone
+      {"(?i)Name", ""},    // inline options could change the letters
+      {"\\Qa.b\\E", ""},
+      {"ключ", ""},  // outside ASCII
+      {"\\d+", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(required_literal(c.pattern), c.literal) << c.pattern;
+}
+
+TEST(TextMatcher, TheRequiredLettersNeverHideAMatch) {
+  // Texts with and without the letters, in both cases, ASCII and not: the expression decides.
+  const std::vector<std::pair<MatchOptions, std::string>> cases = {
+      {regex("size_t\\s+\\w+len"), "SIZE_T  strlen"},
+      {regex("size_t\\s+\\w+len"), "ſize_t x_len"},  // "ſ" is an "s" without case
+      {regex("size_t\\s+\\w+len", true), "size_t len\nsize_t xlen"},
+      {word("key"), "a KEY b"},
+      {regex("colou?r"), "Color ü"},
+  };
+  for (const auto& [options, text] : cases) {
+    auto with = TextMatcher::compile(options);
+    ASSERT_TRUE(with.ok());
+    std::vector<TextMatch> out;
+    auto scan = (*with)->scan(text, 10, out);
+    ASSERT_TRUE(scan.ok());
+    EXPECT_EQ(scan->count, 1u) << options.query << " in " << text;
+  }
+}
+
 }  // namespace
 }  // namespace veltrane
