@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config ninja-build clang clang-format libclang-rt-14-dev
-  libgtest-dev libgmock-dev nlohmann-json3-dev libcurl4-openssl-dev libicu-dev
+  libgtest-dev libgmock-dev nlohmann-json3-dev libcurl4-openssl-dev libicu-dev libpcre2-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb x11-utils x11-apps xdg-utils git ripgrep procps postgresql
   dpkg-dev librsvg2-bin desktop-file-utils appstream lintian dbus-daemon gsettings-desktop-schemas

@@ -249,6 +249,25 @@ function steps(repo) {
         await shownNow(app, ".search-match");
       },
     },
+    {
+      name: "search-all",
+      run: async (app) => {
+        // The filters and the replace field open; a search then runs over the whole tree and
+        // lists its matches by file with the replacement shown.
+        await app.click(".search-filters-toggle");
+        await app.click(".search-replace-toggle");
+        await shownNow(app, ".search-replace-input");
+        await app.click(".search-replace-input");
+        await app.typeKeys("Edits");
+        await app.click(".search-button");
+        await shownNow(app, ".search-group .search-hit-new");
+      },
+      leave: async (app) => {
+        await app.click(".search-filters-toggle");
+        await app.click(".search-replace-toggle");
+        await goneNow(app, ".search-replace-input");
+      },
+    },
     { name: "outline", run: click(BUTTON.outline, ".sidebar-view button") },
     {
       name: "terminal",

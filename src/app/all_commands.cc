@@ -7,6 +7,7 @@
 #include "app/startup_paths.h"
 #include "auth/auth_commands.h"
 #include "git/git_commands.h"
+#include "search/search_commands.h"
 #include "streams/stream_commands.h"
 #include "terminal/terminal_commands.h"
 #include "watch/watch_commands.h"
@@ -21,6 +22,7 @@ CommandTable build_command_table() {
   register_ai_commands(table);
   register_auth_commands(table);
   register_stream_commands(table);
+  register_search_commands(table);
   register_terminal_commands(table);
   register_watch_commands(table);
   table.add(

@@ -4,10 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,10 +11,12 @@
 
 #include "base/file_io.h"
 #include "base/utf8.h"
+#include "workspace/folded_find.h"
 #include "workspace/folder_listing.h"
 #include "workspace/ignore_rules.h"
 #include "workspace/lower_case.h"
 #include "workspace/project_root.h"
+#include "workspace/search_walk.h"
 #include "workspace/text_file.h"
 
 namespace veltrane {
@@ -27,61 +25,6 @@ namespace {
 const char* find_bytes(std::string_view haystack, std::string_view needle) {
   return static_cast<const char*>(
       ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()));
-}
-
-inline unsigned char ascii_lower(unsigned char c) {
-  return static_cast<unsigned char>(c + ((static_cast<unsigned>(c - 'A') < 26u) ? 32 : 0));
-}
-
-// Compares ASCII text with a lower-case ASCII needle, ignoring the case of letters.
-bool equals_folded(const char* text, const char* needle, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (ascii_lower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(needle[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Offset of the first occurrence of a lower-case ASCII needle in ASCII text at or after `from`,
-// letters compared case-insensitively; npos when there is none. Sixteen positions are tested at
-// a time against the needle's first and last bytes before a candidate is compared in full.
-std::size_t find_folded(std::string_view text, std::string_view needle, std::size_t from) {
-  const std::size_t length = needle.size();
-  if (length == 0 || text.size() < length || from > text.size() - length) {
-    return std::string_view::npos;
-  }
-  const char* data = text.data();
-  const std::size_t last_start = text.size() - length;  // the last position a match can start
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const auto first = static_cast<unsigned char>(needle[0]);
-  const auto last = static_cast<unsigned char>(needle[length - 1]);
-  auto fold_bit = [](unsigned char c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0);
-  };
-  const __m128i want_first = _mm_set1_epi8(static_cast<char>(first));
-  const __m128i want_last = _mm_set1_epi8(static_cast<char>(last));
-  const __m128i fold_first = _mm_set1_epi8(fold_bit(first));
-  const __m128i fold_last = _mm_set1_epi8(fold_bit(last));
-  while (i + 16 <= last_start + 1) {
-    __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + length - 1));
-    __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, fold_first), want_first),
-                                _mm_cmpeq_epi8(_mm_or_si128(tail, fold_last), want_last));
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    while (bits != 0) {
-      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
-      if (equals_folded(data + at + 1, needle.data() + 1, length - 1)) return at;
-      bits &= bits - 1;
-    }
-    i += 16;
-  }
-#endif
-  for (; i <= last_start; ++i) {
-    if (equals_folded(data + i, needle.data(), length)) return i;
-  }
-  return std::string_view::npos;
 }
 
 class Searcher {
@@ -94,37 +37,24 @@ class Searcher {
 
   std::vector<SearchHit> take_hits() { return std::move(hits_); }
 
-  void walk(FolderListing& folder, const std::string& path, int depth) {
-    if (depth >= kSearchDepth || done() || !folder.is_open()) return;
-    std::string_view name;
-    EntryKind kind;
-    while (folder.next(name, kind)) {
-      if (done()) return;
-      if (kind == EntryKind::kLink) continue;
-      if (is_ignored_entry(name) || is_save_temporary_name(name)) continue;
-      if (kind == EntryKind::kFolder) {
-        // Folders on the level past the last are not opened.
-        if (depth + 1 >= kSearchDepth) continue;
-        std::string child_path = join_path(path, display_name(name));
-        FolderListing child = FolderListing::open_child(folder, name.data());
-        walk(child, child_path, depth + 1);
-        continue;
-      }
-      ++files_;
-      // Only regular files are opened: opening a FIFO or a device can block, take a writer's
-      // data or act on the device.
-      if (kind != EntryKind::kFile || !read_file(folder.fd(), name.data())) continue;
-      file_path_.clear();
-      search_text(std::string_view(buffer_.data(), length_), path, name);
-    }
+  void walk(FolderListing& folder, const std::string& path) {
+    walk_search_folder(folder, path, 0, kSearchDepth, *this);
+  }
+
+  // The walk's visitor.
+  bool stop() const { return done(); }
+  bool enter(const std::string&) const { return true; }
+  void file(FolderListing& folder, const std::string& path, std::string_view name, EntryKind kind) {
+    ++files_;
+    // Only regular files are opened: opening a FIFO or a device can block, take a writer's
+    // data or act on the device.
+    if (kind != EntryKind::kFile || !read_file(folder.fd(), name.data())) return;
+    file_path_.clear();
+    search_text(std::string_view(buffer_.data(), length_), path, name);
   }
 
  private:
   bool done() const { return hits_.size() >= kSearchHitLimit || files_ >= kSearchFileLimit; }
-
-  static std::string display_name(std::string_view name) {
-    return utf8::is_valid(name) ? std::string(name) : utf8::lossy(name);
-  }
 
   // Reads a regular file of at most the size limit into buffer_; false to skip it.
   bool read_file(int folder_fd, const char* name) {
@@ -213,7 +143,7 @@ class Searcher {
 
   void add_hit(const std::string& folder, std::string_view name, std::size_t line,
                std::string_view content) {
-    if (file_path_.empty()) file_path_ = join_path(folder, display_name(name));
+    if (file_path_.empty()) file_path_ = join_path(folder, search_display_name(name));
     std::string_view preview =
         utf8::truncate_scalars(utf8::trim_whitespace(content), kSearchPreviewLimit);
     hits_.push_back(SearchHit{file_path_, line, std::string(preview)});
@@ -248,8 +178,36 @@ Result<std::vector<SearchHit>> search_project(const std::string& root, const std
   if (!canonical) return std::move(canonical).take_error();
   Searcher searcher(LowerCaser().lower(query));
   FolderListing folder = FolderListing::open(*canonical);
-  searcher.walk(folder, *canonical, 0);
+  searcher.walk(folder, *canonical);
   return searcher.take_hits();
+}
+
+namespace {
+
+// Counts files as the capped search does, one past its limit at most.
+struct ExtentCounter {
+  std::size_t files = 0;
+  bool stop() const { return files > kSearchFileLimit; }
+  bool enter(const std::string&) const { return true; }
+  void file(FolderListing&, const std::string&, std::string_view, EntryKind) { ++files; }
+};
+
+}  // namespace
+
+Json to_json(const SearchExtent& extent) {
+  Json json = Json::object();
+  json["files"] = extent.files;
+  json["more"] = extent.more;
+  return json;
+}
+
+Result<SearchExtent> search_project_extent(const std::string& root) {
+  auto canonical = check_project_root(root);
+  if (!canonical) return std::move(canonical).take_error();
+  ExtentCounter counter;
+  FolderListing folder = FolderListing::open(*canonical);
+  walk_search_folder(folder, *canonical, 0, kSearchDepth, counter);
+  return SearchExtent{std::min(counter.files, kSearchFileLimit), counter.files > kSearchFileLimit};
 }
 
 }  // namespace veltrane

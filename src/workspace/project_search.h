@@ -33,4 +33,17 @@ Json to_json(const SearchHit& hit);
 // the fixed limits.
 Result<std::vector<SearchHit>> search_project(const std::string& root, const std::string& query);
 
+// How far the capped search reaches in a project: the files it counts (at most the file limit)
+// and whether there are more it would not read.
+struct SearchExtent {
+  std::size_t files = 0;
+  bool more = false;
+};
+
+Json to_json(const SearchExtent& extent);
+
+// Counts the files `search_project` would count in `root`, without reading them, stopping at the
+// first file past the file limit.
+Result<SearchExtent> search_project_extent(const std::string& root);
+
 }  // namespace veltrane

@@ -60,6 +60,12 @@ void register_workspace_commands(CommandTable& table) {
              [](const Args& args, const AppContext&) -> Result<Json> {
                return to_reply(search_project(args.str("root"), args.str("query")));
              }});
+  table.add({"search_project_extent",
+             {{"root", ArgType::kString}},
+             Lane::kWorkspace,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(search_project_extent(args.str("root")));
+             }});
   table.add(
       {"create_project_entry",
        {{"root", ArgType::kString}, {"name", ArgType::kString}, {"directory", ArgType::kBoolean}},

@@ -7,6 +7,7 @@ import { hostBackend } from "../services/backend";
 import { windowConfirmer, windowPrompter } from "../services/dialogs";
 import { xmlCheckWithParser } from "../engines/xmlCheck";
 import { localStore } from "../services/storage";
+import { hostStreams } from "../services/streams";
 import { windowTimers } from "../services/timers";
 import {
   createInitialState,
@@ -23,6 +24,7 @@ export const store = createWorkbenchStore(
 
 export const actions = workbenchActions(store, {
   backend: hostBackend,
+  streams: hostStreams,
   confirmer: windowConfirmer,
   prompter: windowPrompter,
   timers: windowTimers,

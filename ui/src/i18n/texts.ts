@@ -1,6 +1,7 @@
 import { frameTexts } from "./frame";
 import { homeTexts } from "./home";
 import type { Locale } from "./locale";
+import { searchTexts } from "./search";
 import { settingsTexts } from "./settings";
 import { terminalTexts } from "./terminal";
 import { workbenchTexts } from "./workbench";
@@ -13,6 +14,7 @@ const DICTIONARIES = {
   frame: frameTexts,
   settings: settingsTexts,
   terminal: terminalTexts,
+  search: searchTexts,
 };
 
 type Dictionaries = typeof DICTIONARIES;

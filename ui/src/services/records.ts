@@ -20,6 +20,60 @@ export interface SearchHit {
   preview: string;
 }
 
+/** How far the capped search reaches: the files it counts and whether there are more. */
+export interface SearchExtent {
+  files: number;
+  more: boolean;
+}
+
+/** One match of "Search all". */
+export interface SearchAllMatch {
+  line: number;
+  /** From 1, in UTF-16 code units (the editor's columns). */
+  column: number;
+  /** In UTF-16 code units. */
+  length: number;
+  /** Bytes from the start of the file. */
+  offset: number;
+  bytes: number;
+  /** The line before the match (white space at its start dropped, "…" in front when cut). */
+  before: string;
+  /** The matched text, cut when it is very long (then shorter than `length`). */
+  text: string;
+  after: string;
+  /** What the match becomes, when the search was given a replacement. */
+  replacement?: string;
+}
+
+/**
+ * The events of "Search all": a file with matches (a file with many comes in several events;
+ * only the first carries its count), progress now and then, and the summary at the end.
+ */
+export type SearchAllEvent =
+  | { kind: "file"; path: string; hash: string; count: number; matches: SearchAllMatch[] }
+  | { kind: "progress"; files: number }
+  | ({ kind: "done" } & SearchAllSummary);
+
+export interface SearchAllSummary {
+  files: number;
+  matchedFiles: number;
+  matches: number;
+  listed: number;
+  tooLarge: number;
+  notText: number;
+  unfinished: number;
+}
+
+/** What a replace did to one file that is not open. */
+export interface ReplaceOutcome {
+  path: string;
+  replaced: number;
+  /** The file's content hash after the replace; null when it was not written. */
+  hash: string | null;
+  /** Why the file was not written. */
+  note: string | null;
+}
+
 export interface InstalledPlugin {
   id: string;
   name: string;

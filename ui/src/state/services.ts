@@ -4,11 +4,14 @@ import type { TextKey } from "../i18n/texts";
 import type { EditorHandle } from "../services/activeEditor";
 import type { Backend } from "../services/backend";
 import type { Confirmer, Prompter } from "../services/dialogs";
+import type { Streams } from "../services/streams";
 import type { Timers } from "../services/timers";
 
 /** What the actions reach outside the state; tests pass their own. */
 export interface WorkbenchServices {
   backend: Backend;
+  /** The back end's streams (what it tells the page as it happens). */
+  streams: Streams;
   confirmer: Confirmer;
   prompter: Prompter;
   timers: Timers;

@@ -1,6 +1,7 @@
 import { t } from "../i18n/texts";
 import { channelBackend, type Backend } from "../services/backend";
 import type { EditorHandle } from "../services/activeEditor";
+import { createStreams, type Streams } from "../services/streams";
 import type { Timers } from "../services/timers";
 import type { WorkbenchServices, WorkbenchStore } from "./workbench";
 
@@ -73,14 +74,17 @@ export function testServices(
     /** A clipboard write fails with this text. */
     clipboardError?: string;
     xmlCheck?: (text: string) => boolean;
+    streams?: Streams;
   } = {},
 ) {
   const asked: string[] = [];
   const prompted: [message: string, initial: string][] = [];
   const clipboard: string[] = [];
   const timers = options.timers ?? manualTimers();
+  const streams = options.streams ?? createStreams(backend);
   const services: WorkbenchServices = {
     backend,
+    streams,
     timers,
     confirmer: {
       confirm: (message) => {
@@ -109,5 +113,5 @@ export function testServices(
     },
     xmlCheck: options.xmlCheck ?? (() => false),
   };
-  return { services, asked, prompted, clipboard };
+  return { services, asked, prompted, clipboard, streams };
 }

@@ -90,7 +90,10 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     explorer,
     tabs,
     home: homeActions(store, services),
-    search: searchActions(store, services),
+    search: searchActions(store, services, {
+      documentText: tabs.documentText,
+      setDocumentValue: tabs.setDocumentValue,
+    }),
     terminal: terminalActions(store, services),
     palette: paletteActions(store, services),
     statusbar: statusbarActions(store, services),
