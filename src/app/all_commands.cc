@@ -4,6 +4,7 @@
 #include "app/account_settings.h"
 #include "app/config.h"
 #include "app/drafts_file.h"
+#include "app/save_backups.h"
 #include "app/startup_paths.h"
 #include "auth/auth_commands.h"
 #include "git/git_commands.h"
@@ -32,6 +33,7 @@ CommandTable build_command_table() {
   register_startup_paths_command(table);
   register_account_settings_command(table);
   register_drafts_commands(table);
+  register_save_backup_commands(table);
   return table;
 }
 

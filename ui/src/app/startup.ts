@@ -29,7 +29,9 @@ export function afterFirstPaint(): void {
     write: (content) => void hostBackend.invoke("drafts_write", { content }).catch(() => null),
     read: () => hostBackend.invoke("drafts_read"),
   };
-  void restoreNewerDrafts(store, localStore, draftsCopy);
+  void restoreNewerDrafts(store, localStore, draftsCopy).then(() =>
+    actions.tabs.recoverSaveBackups(),
+  );
   const persistence = startPersistence(store, localStore, windowTimers, draftsCopy);
   // Closing the window or reloading asks first while a document has unsaved changes (the web
   // view's own leave-page confirmation); the drafts take the last keys either way.

@@ -19,6 +19,7 @@ const ru = {
   diskLoad: "Загрузить с диска",
   diskOnDisk: "На диске",
   diskMine: "В редакторе",
+  recovered: "Открыт старый текст файла, сохранение которого не завершилось.",
 };
 
 export const frameTexts: Record<Locale, typeof ru> = {
@@ -38,6 +39,7 @@ export const frameTexts: Record<Locale, typeof ru> = {
     diskLoad: "Завантажити з диска",
     diskOnDisk: "На диску",
     diskMine: "У редакторі",
+    recovered: "Відкрито старий текст файлу, збереження якого не завершилося.",
   },
   en: {
     outlineLabel: "Code outline",
@@ -54,5 +56,6 @@ export const frameTexts: Record<Locale, typeof ru> = {
     diskLoad: "Load from disk",
     diskOnDisk: "On disk",
     diskMine: "In the editor",
+    recovered: "Opened the old text of a file whose save did not finish.",
   },
 };

@@ -148,3 +148,12 @@ export type WatchEvent = { ready: true } | { paths: string[]; more: boolean } | 
 
 /** The text a save refused with because the file changed on disk since it was read. */
 export const CHANGED_ON_DISK = "The file changed on disk since the editor read it";
+
+/** A copy of a file's old text that a save in place left behind when it did not finish. */
+export interface SaveBackup {
+  /** The file's name. */
+  name: string;
+  /** Where the copy is. */
+  path: string;
+  content: string;
+}

@@ -591,3 +591,24 @@ describe("files changed on disk", () => {
     expect(isModified(tab(1)!)).toBe(false);
   });
 });
+
+describe("copies left by unfinished saves", () => {
+  it("become unsaved documents under the file's name, and the copies are removed", async () => {
+    const backend = tableBackend({
+      save_backups_list: () => [
+        { name: "main.py", path: "/d/backups/0a-main.py", content: "old\n" },
+      ],
+      save_backup_discard: () => null,
+    });
+    const { actions: tabs, store } = workbench(backend);
+    await tabs.recoverSaveBackups();
+    const recovered = store.getState().tabs.at(-1);
+    expect(recovered).toMatchObject({ path: null, name: "main.py", value: "old\n" });
+    expect(isModified(recovered!)).toBe(true);
+    expect(backend.calls.at(-1)).toEqual([
+      "save_backup_discard",
+      { path: "/d/backups/0a-main.py" },
+    ]);
+    expect(store.getState().notice).toEqual({ key: "frame.recovered" });
+  });
+});

@@ -1,6 +1,6 @@
 import { activeEditor, currentText } from "../services/activeEditor";
 import { openDialog, saveDialog } from "../services/backend";
-import { CHANGED_ON_DISK, type TextFile } from "../services/records";
+import { CHANGED_ON_DISK, type SaveBackup, type TextFile } from "../services/records";
 import type { KeyValueStore } from "../services/storage";
 import {
   documentsFromDrafts,
@@ -387,6 +387,33 @@ export function tabsActions(
       } catch {
         return null;
       }
+    },
+
+    /**
+     * At start: copies of old texts that unfinished saves left behind become documents (unsaved,
+     * under the file's name), and the copies are then removed.
+     */
+    recoverSaveBackups: async (): Promise<void> => {
+      let copies: SaveBackup[];
+      try {
+        copies = await backend.invoke("save_backups_list");
+      } catch {
+        return;
+      }
+      if (copies.length === 0) return;
+      for (const copy of copies) {
+        const id = takeId();
+        const doc: Document = {
+          id,
+          path: null,
+          name: copy.name,
+          value: copy.content,
+          savedValue: "",
+        };
+        set((state) => ({ tabs: [...state.tabs, doc] }));
+        await backend.invoke("save_backup_discard", { path: copy.path }).catch(() => null);
+      }
+      set({ notice: { key: "frame.recovered" } });
     },
 
     closeDocument: (id: number) => {
