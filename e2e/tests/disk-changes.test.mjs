@@ -151,3 +151,26 @@ describe("files that change on disk", () => {
     );
   });
 });
+
+describe("a save in place that did not finish", () => {
+  test("leaves the old text, which comes back as a document at the next start", async () => {
+    const dataDir = makeTempDir("veltrane-backup-");
+    fs.mkdirSync(path.join(dataDir, "backups"));
+    const copy = path.join(dataDir, "backups", "0a1b2c3d4e5f-report.md");
+    fs.writeFileSync(copy, "# The old text\n");
+    const app = await launchApp({ dataDir });
+    try {
+      await app.waitFor(
+        `return [...document.querySelectorAll(".document-tab")].some((t) => t.textContent.includes("report.md"))`,
+        { what: "the recovered document's tab" },
+      );
+      const recovered = await app.execute(
+        `return window.__veltrane.getState().tabs.find((t) => t.name === "report.md")?.value`,
+      );
+      assert.equal(recovered, "# The old text\n");
+      assert.equal(fs.existsSync(copy), false);
+    } finally {
+      await app.close();
+    }
+  });
+});
