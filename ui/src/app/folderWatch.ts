@@ -41,7 +41,12 @@ export function watchOpenFolder(): void {
         hostStreams.open(
           "watch_folder_start",
           {
-            event: (event) => onEvent(event, () => (refreshOnFocus = true)),
+            event: (event) =>
+              onEvent(event, () => {
+                // Said once per folder; from now on the focus refreshes it.
+                refreshOnFocus = true;
+                store.setState({ notice: { key: "frame.watchLimit" } });
+              }),
             // A watch that failed: the explorer's refresh button and the focus still work.
             end: (error) => {
               if (error !== null) refreshOnFocus = true;

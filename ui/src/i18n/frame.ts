@@ -20,6 +20,8 @@ const ru = {
   diskOnDisk: "На диске",
   diskMine: "В редакторе",
   recovered: "Открыт старый текст файла, сохранение которого не завершилось.",
+  watchLimit:
+    "В папке слишком много папок, чтобы следить за ними: дерево обновляется, когда окно снова активно.",
 };
 
 export const frameTexts: Record<Locale, typeof ru> = {
@@ -40,6 +42,8 @@ export const frameTexts: Record<Locale, typeof ru> = {
     diskOnDisk: "На диску",
     diskMine: "У редакторі",
     recovered: "Відкрито старий текст файлу, збереження якого не завершилося.",
+    watchLimit:
+      "У теці забагато тек, щоб стежити за ними: дерево оновлюється, коли вікно знову активне.",
   },
   en: {
     outlineLabel: "Code outline",
@@ -57,5 +61,7 @@ export const frameTexts: Record<Locale, typeof ru> = {
     diskOnDisk: "On disk",
     diskMine: "In the editor",
     recovered: "Opened the old text of a file whose save did not finish.",
+    watchLimit:
+      "This folder has too many folders to watch: the tree is refreshed when the window is active again.",
   },
 };
