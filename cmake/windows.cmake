@@ -1,0 +1,21 @@
+# What the Windows build takes instead of the Linux packages (see cmake/mingw-w64-x86_64.cmake).
+
+# nlohmann-json is header-only: its headers alone, not the rest of /usr/include.
+set(json_include ${CMAKE_BINARY_DIR}/windows-include)
+file(MAKE_DIRECTORY ${json_include})
+file(CREATE_LINK /usr/include/nlohmann ${json_include}/nlohmann SYMBOLIC)
+add_library(nlohmann_json INTERFACE)
+target_include_directories(nlohmann_json SYSTEM INTERFACE ${json_include})
+add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
+
+# GoogleTest from the sources Debian ships, built with this compiler.
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# It defines GTest::gtest, GTest::gmock and GTest::gtest_main itself.
+
+set(VELTRANE_ICU_LIBRARIES "")
+set(VELTRANE_HTTP_LIBRARIES winhttp)
+# Static runtime: the executables run without the compiler's DLLs beside them.
+add_link_options(-static -static-libgcc -static-libstdc++)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
