@@ -19,3 +19,12 @@ set(VELTRANE_HTTP_LIBRARIES winhttp)
 # Static runtime: the executables run without the compiler's DLLs beside them.
 add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+
+# Folders not yet ported: their code and tests stay out of the Windows test binary.
+set(VELTRANE_WINDOWS_PENDING workspace git auth terminal app)
+# Tests elsewhere that need the whole command table (the app folder).
+set(VELTRANE_WINDOWS_PENDING_TESTS ai/ai_commands_test commands/command_table_test
+                                    streams/stream_commands_test)
+set(VELTRANE_TESTED_LIBRARIES veltrane_base veltrane_commands veltrane_ai veltrane_auth veltrane_streams)
+link_libraries(ws2_32)
+set(VELTRANE_TEST_OPTIONS -include ${CMAKE_SOURCE_DIR}/src/base/test_environment_win32.h)

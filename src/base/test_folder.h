@@ -2,11 +2,14 @@
 
 // Test support: a fresh folder under the system's temp folder, removed with its content.
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -17,7 +20,18 @@ class TestFolder {
   TestFolder() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "veltrane-test-XXXXXX").string();
+#ifdef _WIN32
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = pattern.substr(0, pattern.size() - 6) + std::to_string(random() % 1000000);
+      if (std::filesystem::create_directory(name)) {
+        path_ = name;
+        break;
+      }
+    }
+#else
     path_ = ::mkdtemp(pattern.data());
+#endif
   }
   ~TestFolder() {
     std::error_code error;
@@ -25,7 +39,12 @@ class TestFolder {
     for (auto it = std::filesystem::recursive_directory_iterator(
              path_, std::filesystem::directory_options::skip_permission_denied, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+#ifdef _WIN32
+      if (!it->is_symlink())
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, error);
+#else
       if (!it->is_symlink()) ::chmod(it->path().c_str(), 0700);
+#endif
     }
     std::filesystem::remove_all(path_, error);
   }
