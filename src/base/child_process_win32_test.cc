@@ -41,7 +41,8 @@ const bool child_role_done = [] {
   if (what == "tree") {
     _putenv_s("VELTRANE_CHILD_ROLE", "sleep");
     std::wstring command = L"\"" + to_wide(own_executable()) + L"\"";
-    STARTUPINFOW startup{sizeof startup};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &info))
