@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -172,13 +172,15 @@ TEST(WidePaths, LongFormAndBack) {
       {"C:/Users/a/b.txt", L"\\\\?\\C:\\Users\\a\\b.txt", "C:\\Users\\a\\b.txt"},
       {"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x", "\\\\server\\share\\x"},
       {"\\\\?\\D:\\already", L"\\\\?\\D:\\already", "D:\\already"},
-      {"relative\\name", L"relative\\name", "relative\\name"},
+      {"C:\\a\\.\\b\\..\\c", L"\\\\?\\C:\\a\\c", "C:\\a\\c"},
       {"C:\\Пример\\файл", L"\\\\?\\C:\\Пример\\файл", "C:\\Пример\\файл"},
   };
   for (const auto& [path, wide, back] : cases) {
     EXPECT_EQ(to_wide_path(path), wide) << path;
     EXPECT_EQ(from_wide_path(wide), back) << path;
   }
+  std::wstring relative = to_wide_path("relative/name");
+  EXPECT_TRUE(relative.starts_with(L"\\\\?\\") && relative.ends_with(L"\\relative\\name"));
   // A path far beyond MAX_PATH is written and read through its long form.
   testing::TestFolder dir;
   std::string deep = dir.str();

@@ -15,6 +15,16 @@
 
 namespace veltrane::testing {
 
+// Paths in the program are UTF-8 strings; std::filesystem on Windows would take a std::string in
+// the ANSI code page.
+inline std::filesystem::path utf8_path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+inline std::string utf8_string(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 class TestFolder {
  public:
   TestFolder() {
@@ -53,20 +63,20 @@ class TestFolder {
 
   const std::filesystem::path& path() const { return path_; }
   std::string str(const std::string& relative = "") const {
-    return relative.empty() ? path_.string() : (path_ / relative).string();
+    return relative.empty() ? utf8_string(path_) : utf8_string(path_ / utf8_path(relative));
   }
 
   // Writes a file (making its folders) and returns its path.
   std::string write(const std::string& relative, const std::string& bytes) const {
-    std::filesystem::path file = path_ / relative;
+    std::filesystem::path file = path_ / utf8_path(relative);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
-    return file.string();
+    return utf8_string(file);
   }
 
   std::string make_folder(const std::string& relative) const {
-    std::filesystem::create_directories(path_ / relative);
-    return (path_ / relative).string();
+    std::filesystem::create_directories(path_ / utf8_path(relative));
+    return utf8_string(path_ / utf8_path(relative));
   }
 
  private:

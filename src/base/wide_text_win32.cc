@@ -30,6 +30,15 @@ std::wstring to_wide_path(std::string_view path) {
     if (c == L'/') c = L'\\';
   }
   if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  // The long form is taken literally: "." and ".." are resolved before it is made.
+  if (DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr); length > 0) {
+    std::wstring full(length, L'\0');
+    length = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (length > 0 && length < full.size()) {
+      full.resize(length);
+      wide = std::move(full);
+    }
+  }
   if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
   if (wide.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + wide.substr(2);
   return wide;
