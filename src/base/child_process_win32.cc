@@ -364,8 +364,10 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
     command_line += L"\"";
   } else {
     command_line = quote_windows_argument(to_wide(spec.program));
-    for (const std::string& argument : spec.arguments)
-      command_line += L" " + quote_windows_argument(to_wide(argument));
+    for (const std::string& argument : spec.arguments) {
+      command_line += L" " + (spec.verbatim_arguments ? to_wide(argument)
+                                                      : quote_windows_argument(to_wide(argument)));
+    }
   }
   std::wstring environment = build_environment(spec);
   std::wstring folder = to_wide(spec.working_folder);
@@ -412,6 +414,19 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
     ::TerminateJobObject(job.get(), 1);
   }
   return output;
+}
+
+ChildSpec shell_command_spec(std::string_view command_line) {
+  ChildSpec spec;
+  const char* comspec = std::getenv("ComSpec");
+  spec.program = comspec != nullptr && *comspec != '\0' ? comspec : "cmd.exe";
+  // With /s the command prompt takes away the outer quotes and runs the rest as it is.
+  std::string quoted = "\"";
+  quoted.append(command_line);
+  quoted.push_back('"');
+  spec.arguments = {"/d", "/s", "/c", std::move(quoted)};
+  spec.verbatim_arguments = true;
+  return spec;
 }
 
 }  // namespace veltrane

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
-#include <shellapi.h>
 #include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +110,21 @@ TEST(ChildProcessWindows, ExitCodesOutputAndStartFailures) {
   auto failed = run_child(missing);
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().ends_with(" (os error 2)")) << failed.error();
+}
+
+TEST(ChildProcessWindows, ShellCommandLinesRunAsTyped) {
+  const std::tuple<std::string, std::string, int> cases[] = {
+      {"echo a  b", "a  b\r\n", 0},
+      {"echo \"quoted words\" & exit 4", "\"quoted words\" \r\n", 4},
+      {"(echo one) && echo two", "one\r\ntwo\r\n", 0},
+      {"exit /b 7", "", 7},
+  };
+  for (const auto& [line, out, code] : cases) {
+    auto output = run_child(shell_command_spec(line));
+    ASSERT_TRUE(output.ok()) << output.error();
+    EXPECT_EQ(output->stdout_bytes, out) << line;
+    EXPECT_EQ(output->exit_code, code) << line;
+  }
 }
 
 TEST(ChildProcessWindows, EnvironmentAndWorkingFolder) {

@@ -1,5 +1,6 @@
 // The C runtime's descriptors on Windows: _read and _write take at most INT_MAX bytes a call.
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
@@ -38,5 +39,11 @@ Result<std::size_t> read_into(int fd, char* data, std::size_t room) {
   }
   return length;
 }
+
+int open_for_reading(const std::filesystem::path& file) {
+  return ::_wopen(file.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+void close_descriptor(int fd) { ::_close(fd); }
 
 }  // namespace veltrane
