@@ -49,3 +49,7 @@ function(veltrane_windows_compile_check)
                              ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(veltrane_windows_compile_check PRIVATE nlohmann_json::nlohmann_json)
 endfunction()
+# GCC 12 for mingw warns falsely inside libstdc++'s inlined strings at -O2 ("text" + std::string:
+# GCC bug 105329; strings in arrays of test cases "may be used uninitialized"): those two warnings
+# are left out so that -Werror keeps its meaning.
+add_compile_options(-Wno-restrict -Wno-maybe-uninitialized)

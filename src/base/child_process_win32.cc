@@ -203,17 +203,19 @@ class ChildRun {
     if (control_->stopping_) ::TerminateJobObject(job, 1);
   }
 
+  // The job is about to be closed: stop() no longer reaches it.
+  void forget_job() {
+    if (control_ == nullptr) return;
+    std::lock_guard lock(control_->mutex_);
+    control_->job_ = nullptr;
+  }
+
   HANDLE wake_event() const { return control_ == nullptr ? nullptr : control_->wake_event_; }
 
   bool stopped() {
     if (control_ == nullptr) return false;
     std::lock_guard lock(control_->mutex_);
     return control_->stopping_;
-  }
-
-  // Ends the tree (the job) once the program has been stopped.
-  void end_tree_if_stopped(HANDLE job) {
-    if (stopped()) ::TerminateJobObject(job, 1);
   }
 
  private:
@@ -413,6 +415,7 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
     output.stopped = true;
     ::TerminateJobObject(job.get(), 1);
   }
+  run.forget_job();
   return output;
 }
 
