@@ -379,6 +379,7 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
 
   Handle job(::CreateJobObjectW(nullptr, nullptr));
   if (job.get() == nullptr) return fail(last_windows_error_text());
+  // While the program runs, the end of this process (even a crash) ends its tree as well.
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
@@ -416,6 +417,11 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
     ::TerminateJobObject(job.get(), 1);
   }
   run.forget_job();
+  if (!output.stopped) {
+    // The program has ended by itself: what it started in the background stays, as on POSIX.
+    limits.BasicLimitInformation.LimitFlags = 0;
+    ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
   return output;
 }
 

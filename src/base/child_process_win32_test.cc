@@ -170,6 +170,30 @@ TEST(ChildProcessWindows, StopEndsTheWholeTree) {
   EXPECT_FALSE(control.stop());  // nothing runs any more
 }
 
+// A command that starts a program in the background and ends: the program goes on, as it does
+// on POSIX (only Stop and the end of the editor end a tree).
+TEST(ChildProcessWindows, BackgroundProgramsOutliveTheirCommand) {
+  testing::TestFolder dir;
+  const std::string pid_file = dir.str("pid");
+  ChildSpec spec = shell_command_spec("start \"\" /b \"" + own_executable() + "\"");
+  spec.environment = {{"VELTRANE_CHILD_ROLE", "tree"}, {"VELTRANE_CHILD_PID_FILE", pid_file}};
+  spec.stop_reading_at_exit = true;
+  auto output = run_child(spec);
+  ASSERT_TRUE(output.ok()) << output.error();
+  DWORD grandchild = 0;
+  for (auto give_up = std::chrono::steady_clock::now() + 30s;
+       grandchild == 0 && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(50ms);
+    std::ifstream(pid_file) >> grandchild;
+  }
+  ASSERT_NE(grandchild, 0u);
+  HANDLE watched = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, grandchild);
+  ASSERT_NE(watched, nullptr);
+  EXPECT_EQ(::WaitForSingleObject(watched, 500), static_cast<DWORD>(WAIT_TIMEOUT));
+  ::TerminateProcess(watched, 0);
+  ::CloseHandle(watched);
+}
+
 TEST(ChildProcessWindows, QuotesForTheRuntimesSplitting) {
   const std::pair<std::wstring, std::wstring> cases[] = {
       {L"plain", L"plain"},
