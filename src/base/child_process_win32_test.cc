@@ -27,8 +27,8 @@ std::string own_executable() {
 
 // The test binary doubles as the child: VELTRANE_CHILD_ROLE picks what it does before any test
 // runs. "echo" writes each argument the C runtime split from its command line on a line of its
-// own; "tree" starts a grandchild ("sleep") that writes its process id to VELTRANE_CHILD_PID_FILE,
-// then sleeps itself; "sleep" sleeps.
+// own; "pid" writes its process id to VELTRANE_CHILD_PID_FILE and sleeps; "tree" starts a
+// grandchild ("sleep"), writes the grandchild's process id there and sleeps; "sleep" sleeps.
 const bool child_role_done = [] {
   const char* role = std::getenv("VELTRANE_CHILD_ROLE");
   if (role == nullptr) return false;
@@ -40,6 +40,8 @@ const bool child_role_done = [] {
     std::fflush(stdout);
     std::exit(0);
   }
+  if (what == "pid")
+    std::ofstream(std::getenv("VELTRANE_CHILD_PID_FILE")) << ::GetCurrentProcessId();
   if (what == "tree") {
     _putenv_s("VELTRANE_CHILD_ROLE", "sleep");
     std::wstring command = L"\"" + to_wide(own_executable()) + L"\"";
@@ -176,7 +178,7 @@ TEST(ChildProcessWindows, BackgroundProgramsOutliveTheirCommand) {
   testing::TestFolder dir;
   const std::string pid_file = dir.str("pid");
   ChildSpec spec = shell_command_spec("start \"\" /b \"" + own_executable() + "\"");
-  spec.environment = {{"VELTRANE_CHILD_ROLE", "tree"}, {"VELTRANE_CHILD_PID_FILE", pid_file}};
+  spec.environment = {{"VELTRANE_CHILD_ROLE", "pid"}, {"VELTRANE_CHILD_PID_FILE", pid_file}};
   spec.stop_reading_at_exit = true;
   auto output = run_child(spec);
   ASSERT_TRUE(output.ok()) << output.error();
