@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every check: formatting, lint and types, the
-# back end's tests, the page's tests, the Debian package, the end-to-end tests in the real window
-# and short fuzz runs.
+# back end's tests (also built for Windows and run under Wine), the page's tests, the Debian
+# package, the end-to-end tests in the real window and short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +20,9 @@ fi
 
 echo "== back end tests"
 (cd build && ctest --output-on-failure -j2 --timeout 300)
+
+echo "== back end for Windows (mingw-w64, tests under Wine)"
+bash scripts/test-windows.sh
 
 echo "== Debian package (build, validators, lintian, the unpacked copy)"
 bash scripts/package.sh --no-build

@@ -1,7 +1,8 @@
 #pragma once
 
-// One HTTP POST over libcurl: a new handle per call, no connection kept, no redirect followed.
-// Loopback addresses are always reached directly, whatever proxy the environment names.
+// One HTTP POST (libcurl on Linux, WinHTTP on Windows): a new handle per call, no connection kept,
+// no redirect followed. Loopback addresses are always reached directly, whatever proxy the
+// environment names.
 
 #include <chrono>
 #include <cstddef>

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -31,14 +26,14 @@ OllamaOptions options_for(const ScriptedHttpServer& server,
 
 // A port on 127.0.0.1 that nothing listens on.
 int closed_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  testing::Socket fd = testing::open_socket();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
+  testing::socklen_t length = sizeof address;
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
+  testing::close_socket(fd);
   return ntohs(address.sin_port);
 }
 

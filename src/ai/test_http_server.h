@@ -3,12 +3,6 @@
 // Test support: an HTTP server on 127.0.0.1 (a free port) that records each request and answers
 // with scripted bytes.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/test_sockets.h"
 
 namespace veltrane::testing {
 
@@ -52,12 +48,13 @@ class ScriptedHttpServer {
   // that are in flight at the same time get an answer (the others hear nothing for 20 seconds).
   explicit ScriptedHttpServer(std::vector<ScriptedReply> replies, std::size_t gather = 1)
       : replies_(std::move(replies)), gather_(gather) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = open_socket();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
+    if (listener_ == kNoSocket ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
         ::listen(listener_, 16)) {
       std::abort();
     }
@@ -70,8 +67,8 @@ class ScriptedHttpServer {
   ~ScriptedHttpServer() {
     stop_ = true;
     thread_.join();
-    for (int fd : open_) ::close(fd);
-    ::close(listener_);
+    for (Socket fd : open_) close_socket(fd);
+    close_socket(listener_);
   }
 
   ScriptedHttpServer(const ScriptedHttpServer&) = delete;
@@ -89,13 +86,8 @@ class ScriptedHttpServer {
   bool gathered() const { return gathered_; }
 
  private:
-  bool wait_readable(int fd, int milliseconds) {
-    pollfd entry{fd, POLLIN, 0};
-    return ::poll(&entry, 1, milliseconds) > 0;
-  }
-
   // Reads one request: the header up to the empty line, then Content-Length bytes of body.
-  bool read_request(int fd, RecordedRequest& request) {
+  bool read_request(Socket fd, RecordedRequest& request) {
     std::string data;
     std::size_t header_end = std::string::npos;
     std::size_t body_length = 0;
@@ -103,7 +95,7 @@ class ScriptedHttpServer {
     while (!stop_ && std::chrono::steady_clock::now() < give_up) {
       if (!wait_readable(fd, 50)) continue;
       char chunk[65536];
-      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      auto n = ::recv(fd, chunk, sizeof chunk, 0);
       if (n <= 0) return false;
       data.append(chunk, static_cast<std::size_t>(n));
       if (header_end == std::string::npos) {
@@ -142,37 +134,37 @@ class ScriptedHttpServer {
     }
   }
 
-  void answer(int fd) {
+  void answer(Socket fd) {
     const ScriptedReply& reply = replies_[std::min(answered_, replies_.size() - 1)];
     ++answered_;
     std::size_t sent = 0;
     while (sent < reply.bytes.size()) {
-      ssize_t n = ::send(fd, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
+      auto n = ::send(fd, reply.bytes.data() + sent, reply.bytes.size() - sent, kNoSignal);
       if (n <= 0) break;
       sent += static_cast<std::size_t>(n);
     }
     if (reply.hold_open) {
       open_.push_back(fd);
     } else {
-      ::close(fd);
+      close_socket(fd);
     }
   }
 
   void serve() {
-    std::vector<int> waiting;
+    std::vector<Socket> waiting;
     auto first_arrival = std::chrono::steady_clock::now();
     while (!stop_) {
       if (!waiting.empty() &&
           std::chrono::steady_clock::now() - first_arrival > std::chrono::seconds(20)) {
-        for (int fd : waiting) answer(fd);
+        for (Socket fd : waiting) answer(fd);
         waiting.clear();
       }
       if (!wait_readable(listener_, 50)) continue;
-      int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
+      Socket fd = accept_socket(listener_);
+      if (fd == kNoSocket) continue;
       RecordedRequest request;
       if (!read_request(fd, request)) {
-        ::close(fd);
+        close_socket(fd);
         continue;
       }
       {
@@ -183,21 +175,21 @@ class ScriptedHttpServer {
       waiting.push_back(fd);
       if (waiting.size() >= gather_) {
         if (gather_ > 1) gathered_ = true;
-        for (int waiting_fd : waiting) answer(waiting_fd);
+        for (Socket waiting_fd : waiting) answer(waiting_fd);
         waiting.clear();
       }
     }
-    for (int fd : waiting) ::close(fd);
+    for (Socket fd : waiting) close_socket(fd);
   }
 
   std::vector<ScriptedReply> replies_;
   std::size_t gather_;
-  int listener_ = -1;
+  Socket listener_ = kNoSocket;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> gathered_{false};
   std::size_t answered_ = 0;
-  std::vector<int> open_;
+  std::vector<Socket> open_;
   std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
   std::thread thread_;

@@ -1,8 +1,5 @@
 #include "app/account_settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <exception>
@@ -172,14 +169,14 @@ std::string position_text(std::string_view text, std::size_t byte) {
 
 // The file's bytes; nullopt when it does not exist.
 Result<std::optional<std::string>> read_file(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = open_for_reading(file);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return fail("cannot be read: " + last_system_error_text());
   }
   std::string bytes(kMaxFileBytes + 1, '\0');
   auto read = read_into(fd, bytes.data(), bytes.size());
-  ::close(fd);
+  close_descriptor(fd);
   if (!read) return fail("cannot be read: " + read.error());
   if (*read > kMaxFileBytes) return fail("the file is larger than 64 KB");
   bytes.resize(*read);

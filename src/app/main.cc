@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
   using namespace veltrane;
   // A file-size limit (ulimit -f) then fails a write with EFBIG, which the save reports, instead
   // of ending the program with its window and unsaved work. Child processes get the default back.
+#ifdef SIGXFSZ
   ::signal(SIGXFSZ, SIG_IGN);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   auto options = parse_command_line(args);
   if (!options) {

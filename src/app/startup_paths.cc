@@ -1,10 +1,6 @@
 #include "app/startup_paths.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <memory>
-
+#include "base/canonical_path.h"
 #include "base/system_error.h"
 
 namespace veltrane {
@@ -12,17 +8,16 @@ namespace veltrane {
 StartupPaths resolve_startup_paths(const std::vector<std::string>& paths) {
   StartupPaths result;
   for (const std::string& path : paths) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
+    auto resolved = canonical_path(path);
     if (!resolved) {
-      result.errors.push_back("Cannot open file: " + last_system_error_text());
+      result.errors.push_back("Cannot open file: " + resolved.error());
       continue;
     }
-    struct stat info {};
-    if (::stat(resolved.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      if (!result.folder) result.folder = resolved.get();
+    auto folder = is_folder(*resolved);
+    if (folder && *folder) {
+      if (!result.folder) result.folder = *resolved;
     } else {
-      result.files.emplace_back(resolved.get());
+      result.files.push_back(*resolved);
     }
   }
   return result;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,10 @@ class ChildControl {
   std::chrono::steady_clock::time_point kill_at_;
   int wake_read_ = -1;  // a byte arrives here on every stop
   int wake_write_ = -1;
+#ifdef _WIN32
+  void* job_ = nullptr;         // the job object holding the child's tree while it runs
+  void* wake_event_ = nullptr;  // set on every stop
+#endif
 };
 
 struct ChildSpec {
@@ -64,6 +69,11 @@ struct ChildSpec {
   // far: children it left running in the background may hold the pipes open for long.
   bool stop_reading_at_exit = false;
   ChildControl* control = nullptr;  // with own_process_group: lets others stop the child
+#ifdef _WIN32
+  // The arguments go on the command line as they are, joined by spaces: for cmd.exe, which reads
+  // its own line instead of the C runtime's splitting.
+  bool verbatim_arguments = false;
+#endif
 };
 
 struct ChildOutput {
@@ -78,5 +88,15 @@ struct ChildOutput {
 // output streams concurrently and waits for it to exit. A start failure is the system's error text
 // alone; the caller adds its own prefix.
 Result<ChildOutput> run_child(const ChildSpec& spec);
+
+// A spec that runs one command line in the system's shell: /bin/sh -c on POSIX,
+// cmd.exe /d /s /c on Windows.
+ChildSpec shell_command_spec(std::string_view command_line);
+
+#ifdef _WIN32
+// One argument quoted for a Windows command line so that the C runtime's splitting gives it back
+// unchanged.
+std::wstring quote_windows_argument(std::wstring_view argument);
+#endif
 
 }  // namespace veltrane

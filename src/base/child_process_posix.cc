@@ -415,4 +415,11 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
   return output;
 }
 
+ChildSpec shell_command_spec(std::string_view command_line) {
+  ChildSpec spec;
+  spec.program = "/bin/sh";
+  spec.arguments = {"-c", std::string(command_line)};
+  return spec;
+}
+
 }  // namespace veltrane

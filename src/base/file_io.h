@@ -4,6 +4,7 @@
 // failures as the user's error text.
 
 #include <cstddef>
+#include <filesystem>
 
 #include "base/result.h"
 
@@ -16,5 +17,12 @@ Status write_all(int fd, const char* data, std::size_t size);
 // Reads until `room` bytes are in `data` or the file ends; gives the number of bytes read.
 // Interrupted reads are retried. A failure is the system's error text.
 Result<std::size_t> read_into(int fd, char* data, std::size_t room);
+
+// Opens a file for reading only (not becoming a controlling terminal, not blocking on a FIFO, not
+// inherited by child processes); the descriptor, or -1 with errno set.
+int open_for_reading(const std::filesystem::path& file);
+
+// Closes a descriptor from open_for_reading.
+void close_descriptor(int fd);
 
 }  // namespace veltrane

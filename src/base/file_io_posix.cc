@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,5 +34,11 @@ Result<std::size_t> read_into(int fd, char* data, std::size_t room) {
   }
   return length;
 }
+
+int open_for_reading(const std::filesystem::path& file) {
+  return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+void close_descriptor(int fd) { ::close(fd); }
 
 }  // namespace veltrane

@@ -2,22 +2,46 @@
 
 // Test support: a fresh folder under the system's temp folder, removed with its content.
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 
 namespace veltrane::testing {
+
+// Paths in the program are UTF-8 strings; std::filesystem on Windows would take a std::string in
+// the ANSI code page.
+inline std::filesystem::path utf8_path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+inline std::string utf8_string(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 class TestFolder {
  public:
   TestFolder() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "veltrane-test-XXXXXX").string();
+#ifdef _WIN32
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = pattern.substr(0, pattern.size() - 6) + std::to_string(random() % 1000000);
+      if (std::filesystem::create_directory(name)) {
+        path_ = name;
+        break;
+      }
+    }
+#else
     path_ = ::mkdtemp(pattern.data());
+#endif
   }
   ~TestFolder() {
     std::error_code error;
@@ -25,7 +49,12 @@ class TestFolder {
     for (auto it = std::filesystem::recursive_directory_iterator(
              path_, std::filesystem::directory_options::skip_permission_denied, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+#ifdef _WIN32
+      if (!it->is_symlink())
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, error);
+#else
       if (!it->is_symlink()) ::chmod(it->path().c_str(), 0700);
+#endif
     }
     std::filesystem::remove_all(path_, error);
   }
@@ -34,20 +63,20 @@ class TestFolder {
 
   const std::filesystem::path& path() const { return path_; }
   std::string str(const std::string& relative = "") const {
-    return relative.empty() ? path_.string() : (path_ / relative).string();
+    return relative.empty() ? utf8_string(path_) : utf8_string(path_ / utf8_path(relative));
   }
 
   // Writes a file (making its folders) and returns its path.
   std::string write(const std::string& relative, const std::string& bytes) const {
-    std::filesystem::path file = path_ / relative;
+    std::filesystem::path file = path_ / utf8_path(relative);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
-    return file.string();
+    return utf8_string(file);
   }
 
   std::string make_folder(const std::string& relative) const {
-    std::filesystem::create_directories(path_ / relative);
-    return (path_ / relative).string();
+    std::filesystem::create_directories(path_ / utf8_path(relative));
+    return utf8_string(path_ / utf8_path(relative));
   }
 
  private:

@@ -1,7 +1,9 @@
 #include "commands/command_table.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -211,6 +213,9 @@ TEST(Dispatcher, ManyAiCallsShareASmallPool) {
 // With the address space held to what the process already uses, no thread stack fits: the call
 // is answered with the reason instead of ending the process.
 TEST(Dispatcher, CallThatCannotGetAThreadIsAnsweredWithTheReason) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no address-space limit (setrlimit) to starve thread creation with";
+#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto starve_and_call = [] {
     CommandTable table;
@@ -238,6 +243,7 @@ TEST(Dispatcher, CallThatCannotGetAThreadIsAnsweredWithTheReason) {
     std::_Exit(0);
   };
   EXPECT_EXIT(starve_and_call(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(Dispatcher, ThrowingHandlerBecomesAnErrorText) {

@@ -1,6 +1,7 @@
 #include "streams/stream_hub.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#endif
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -228,8 +230,9 @@ TEST(StreamHub, WakesTheConsumerOnceUntilItHasTakenEverything) {
   EXPECT_EQ(wakes, 2);
 }
 
+#ifndef _WIN32
 // A producer that owns what the page's end must take away: a child process group and an
-// inotify watch.
+// inotify watch (Linux resources; the hub itself is the same on every system).
 struct OwnedResources {
   pid_t child = -1;
   int watch = -1;
@@ -281,6 +284,7 @@ TEST(StreamHub, EndingTheOwnerEndsChildrenAndWatches) {
   EXPECT_EQ(hub.count(), 0u);
   EXPECT_TRUE(hub.take(4096).empty());  // nothing of the old page is delivered
 }
+#endif
 
 TEST(StreamHub, WritesThePagesBatchForm) {
   std::vector<StreamDelivery> batch = {

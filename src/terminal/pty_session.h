@@ -29,6 +29,14 @@ struct PtyOptions {
 // The user's login shell from the password database when it can be run, else /bin/sh.
 std::string login_shell();
 
+#ifdef _WIN32
+// Windows has no session signals. Terminals are not part of the Windows build yet (ConPTY would
+// serve them): PtySession::start fails there with kNoTerminalsText.
+inline constexpr int SIGHUP = 1;
+inline constexpr int SIGKILL = 9;
+inline constexpr const char* kNoTerminalsText = "Terminals are not available on this system";
+#endif
+
 // How many bytes of input may wait for a program that does not read.
 inline constexpr std::size_t kPtyInputLimit = 1 << 20;
 

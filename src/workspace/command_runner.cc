@@ -74,9 +74,7 @@ Result<CommandOutput> run_project_command(const std::optional<std::string>& root
     return fail("Cannot start command: " + system_error_text(EINVAL));
   }
 
-  ChildSpec spec;
-  spec.program = "/bin/sh";
-  spec.arguments = {"-c", std::string(trimmed)};
+  ChildSpec spec = shell_command_spec(trimmed);
   spec.working_folder = folder;
   spec.stdout_limit = kCommandOutputLimit;
   spec.stderr_limit = kCommandOutputLimit;

@@ -1,11 +1,8 @@
 #include "workspace/project_root.h"
 
-#include <sys/stat.h>
+#include <cerrno>
 
-#include <climits>
-#include <cstdlib>
-#include <memory>
-
+#include "base/canonical_path.h"
 #include "base/system_error.h"
 
 namespace veltrane {
@@ -13,14 +10,12 @@ namespace veltrane {
 Result<std::string> check_project_root(const std::string& root) {
   if (root.empty()) return fail("Cannot open folder: " + system_error_text(ENOENT));
   if (holds_nul(root)) return fail(std::string("Cannot open folder: ") + kNulInPathText);
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(root.c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return fail("Cannot open folder: " + last_system_error_text());
-  struct stat st {};
-  if (::stat(resolved.get(), &st) != 0)
-    return fail("Cannot open folder: " + last_system_error_text());
-  if (!S_ISDIR(st.st_mode)) return fail("Not a directory");
-  return std::string(resolved.get());
+  auto resolved = canonical_path(root);
+  if (!resolved) return fail("Cannot open folder: " + resolved.error());
+  auto folder = is_folder(*resolved);
+  if (!folder) return fail("Cannot open folder: " + folder.error());
+  if (!*folder) return fail("Not a directory");
+  return std::move(*resolved);
 }
 
 }  // namespace veltrane
