@@ -37,7 +37,7 @@ Found search(const TestFolder& dir, MatchOptions options, const PathGlobs& globs
   auto matcher = TextMatcher::compile(options);
   EXPECT_TRUE(matcher.ok()) << matcher.error();
   std::string root = std::filesystem::canonical(dir.path()).string();
-  SearchAllRequest request{root, *matcher, globs, listed_limit, 2};
+  SearchAllRequest request{root, *matcher, globs, listed_limit, 2, {}};
   Found found;
   std::mutex mutex;
   std::atomic<bool> cancelled{false};
@@ -97,7 +97,8 @@ TEST(SearchAll, ListsMatchesUpToTheLimitAndCountsAll) {
   for (int i = 0; i < 6; ++i) dir.write("f" + std::to_string(i), repeat("x\n", 10));
   auto matcher = TextMatcher::compile(MatchOptions{"x", true, false, false, {}});
   ASSERT_TRUE(matcher.ok());
-  SearchAllRequest request{std::filesystem::canonical(dir.path()).string(), *matcher, {}, 25, 2};
+  SearchAllRequest request{
+      std::filesystem::canonical(dir.path()).string(), *matcher, {}, 25, 2, {}};
   std::atomic<std::size_t> listed{0}, counted{0};
   std::atomic<bool> cancelled{false};
   auto summary = search_all(
@@ -126,7 +127,7 @@ TEST(SearchAll, StopsWhenCancelledOrWhenTheSinkRefuses) {
   auto matcher = TextMatcher::compile(MatchOptions{"hit", false, false, false, {}});
   ASSERT_TRUE(matcher.ok());
   SearchAllRequest request{
-      std::filesystem::canonical(dir.path()).string(), *matcher, {}, 100000, 2};
+      std::filesystem::canonical(dir.path()).string(), *matcher, {}, 100000, 2, {}};
   // The sink refuses the tenth file: the search ends soon after.
   std::atomic<std::size_t> files{0};
   std::atomic<bool> cancelled{false};

@@ -170,11 +170,11 @@ TEST(TextMatcher, SaysWhyAQueryOrReplacementIsRefused) {
 }
 
 TEST(TextMatcher, FindsTheLettersEveryMatchOfAnExpressionHolds) {
-  struct Case {
+  struct ExpressionCase {
     const char* pattern;
     const char* literal;
   };
-  const std::vector<Case> cases = {
+  const std::vector<ExpressionCase> cases = {
       {"size_t\\s+\\w+len", "size_t"},
       {"pthread_\\w+_(lock|unlock)\\b", "pthread_"},
       {"colou?r", "colo"},  // "u" is optional
