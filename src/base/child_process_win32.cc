@@ -134,7 +134,7 @@ std::wstring quote_windows_argument(std::wstring_view argument) {
 
 namespace {
 
-// The environment block: the program's own variables, with those the spec sets replaced (names
+// The environment block: the program's own variables, with those the ChildSpec sets replaced (names
 // compare without regard to case, as Windows does), sorted as Windows expects.
 std::wstring build_environment(const ChildSpec& spec) {
   std::vector<std::wstring> entries;
