@@ -36,6 +36,10 @@ describe("files that change on disk", () => {
       path.join(app.dataDir, "automation-dialog-replies.json"),
       JSON.stringify([project]),
     );
+    // The explorer's button, once it is drawn.
+    await app.waitFor('return document.querySelector(".open-folder-button")', {
+      what: "the explorer",
+    });
     await app.click(".open-folder-button");
     await app.waitFor(
       `return document.querySelector('${row(path.join(project, "clean.py"))}')`,
