@@ -106,6 +106,16 @@ describe("files that change on disk", () => {
       },
     );
     await app.screenshot("disk-compare");
+    // Narrow, the comparison is one column and its headings say which lines are whose.
+    const wide = await app.windowRect();
+    await app.setWindowRect({ width: 860, height: 640 });
+    await app.waitFor(
+      `return getComputedStyle(document.querySelector(".disk-compare-heads")).display === "flex" &&
+         !document.querySelector(".disk-compare .monaco-diff-editor.side-by-side")`,
+      { what: "the one-column comparison" },
+    );
+    await app.screenshot("disk-compare-narrow");
+    await app.setWindowRect({ width: wide.width, height: wide.height });
 
     // The clean document took the checkout's text.
     await app.click(`.document-tab[title="${path.join(project, "clean.py")}"]`);

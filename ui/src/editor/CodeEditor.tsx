@@ -2,6 +2,7 @@ import { useEffect, useRef } from "react";
 import { commands } from "../app/commands";
 import { actions, store } from "../app/store";
 import { activeEditor, type EditorHandle } from "../services/activeEditor";
+import { latestAfterFrame } from "../services/afterFrame";
 import { isModified } from "../state/documents";
 import { languageOf } from "../state/languages";
 import { liveText } from "../state/liveText";
@@ -139,8 +140,11 @@ export default function CodeEditor({
     editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyK, commands.quickOpen.run);
     editor.addCommand(KeyMod.CtrlCmd | KeyMod.Shift | KeyCode.KeyP, commands.commandPalette.run);
 
+    // The status bar and the views that follow the cursor learn of it after the frame that shows
+    // the key: their updates would otherwise run between the key and its frame.
+    const reportCursor = latestAfterFrame(actions.statusbar.setCursorPosition);
     const cursorListener = editor.onDidChangeCursorPosition(({ position }) =>
-      actions.statusbar.setCursorPosition({ line: position.lineNumber, column: position.column }),
+      reportCursor({ line: position.lineNumber, column: position.column }),
     );
     const contentListener = model.onDidChangeContent(() => {
       if (!applying) reportModified();
@@ -199,6 +203,7 @@ export default function CodeEditor({
       actions.tabs.syncLiveText();
       unsubscribe();
       cursorListener.dispose();
+      reportCursor.cancel();
       contentListener.dispose();
       element.removeEventListener("wheel", onWheel, { capture: true });
       if (activeEditor.current === handle) activeEditor.set(null);

@@ -22,7 +22,11 @@ export default function DiskCompare({ documentId, disk }: { documentId: number; 
       readOnly: true,
       originalEditable: false,
       automaticLayout: true,
-      renderSideBySide: element.clientWidth > 700,
+      // One column when 700 pixels or narrower, also after a resize; the headings above follow
+      // the same width in the style sheet.
+      renderSideBySide: true,
+      useInlineViewWhenSpaceIsLimited: true,
+      renderSideBySideInlineBreakpoint: 700,
       theme: DYNAMIC_THEME,
       minimap: { enabled: false },
     });

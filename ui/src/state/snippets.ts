@@ -114,7 +114,10 @@ export function snippetsActions(store: SnippetsSlice, services: WorkbenchService
       const state = get();
       const doc = activeDocument(state);
       if (doc === undefined) return;
-      const entry = { file: bookmarkFile(doc), line: state.cursorPosition.line, name: doc.name };
+      // The editor's own cursor: the workbench learns of a move only after its frame is drawn.
+      const shown = activeEditor.current;
+      const line = shown?.documentId === doc.id ? shown.cursorLine() : state.cursorPosition.line;
+      const entry = { file: bookmarkFile(doc), line, name: doc.name };
       set({ bookmarks: toggledBookmarks(state.bookmarks, entry) });
     },
 
