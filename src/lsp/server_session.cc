@@ -57,13 +57,26 @@ void ServerSession::run(StreamWriter out) {
     process = running_;
   }
   std::size_t stops = 0;
-  for (int generation = 1;; ++generation) {
+  int generation = 0;
+  while (true) {
     int code = 127;  // a server that could not be started again
     if (process) {
+      ++generation;
+      bool too_late;
       {
         std::lock_guard lock(mutex_);
         current_ = process;
         running_ = process;
+        too_late = cancelled_;
+      }
+      if (too_late) {
+        // Started again just as the program ends: there is no time to ask it to shut down.
+        process->signal_group(SIGKILL);
+        process->wait_exit();
+        std::lock_guard lock(mutex_);
+        current_.reset();
+        running_.reset();
+        break;
       }
       Json started = Json::object();
       started["started"] = Json{{"generation", generation}};
