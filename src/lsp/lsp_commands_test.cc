@@ -348,8 +348,11 @@ TEST(LanguageServer, AFloodOfDiagnosticsKeepsOnlyTheNewestWaiting) {
       versions.push_back(event["message"]["params"]["version"].get<int>());
     }
   }
+  // What was still in the pipe when the page began to take (at most its 64 KiB) may come as
+  // separate events; the rest waited as one.
   ASSERT_FALSE(versions.empty());
-  EXPECT_LE(versions.size(), 3u);
+  EXPECT_LT(versions.size(), static_cast<std::size_t>(count / 10));
+  EXPECT_TRUE(std::is_sorted(versions.begin(), versions.end()));
   EXPECT_EQ(versions.back(), count - 1);
   EXPECT_LT(servers.hub().queued_high_water(), 4096u);
 }
