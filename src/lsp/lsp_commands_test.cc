@@ -502,7 +502,8 @@ TEST(LanguageServer, PylspAnswersAHover) {
   auto started = servers.start("pylsp", dir.str(), Json::object(), file);
   ASSERT_TRUE(started.ok()) << started.error();
   servers.request(1, "initialize", initialize_params(dir.str()));
-  ASSERT_TRUE(servers.wait([&] { return !servers.response(1).is_null(); }, 20s));
+  ASSERT_TRUE(servers.wait([&] { return !servers.response(1).is_null(); }, 20s))
+      << Json(servers.events()).dump();
   servers.notify("initialized", Json::object());
   servers.notify(
       "textDocument/didOpen",

@@ -140,7 +140,7 @@ Result<std::shared_ptr<ServerProcess>> ServerProcess::start(const std::vector<st
 ServerProcess::~ServerProcess() {
   close_all({input_, output_, errors_, exit_watch_, wake_read_, wake_write_});
   if (!reaped_) {
-    signal_group(SIGKILL);
+    kill_group();
     wait_exit();
   }
 }
@@ -253,6 +253,9 @@ bool ServerProcess::exited() {
   return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == pid_;
 }
+
+void ServerProcess::terminate_group() { signal_group(SIGTERM); }
+void ServerProcess::kill_group() { signal_group(SIGKILL); }
 
 void ServerProcess::signal_group(int signal) {
   // Until the server is reaped its pid (the group's id) cannot name another process group.

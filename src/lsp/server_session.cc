@@ -1,7 +1,5 @@
 #include "lsp/server_session.h"
 
-#include <signal.h>
-
 #include "lsp/message_framing.h"
 
 namespace veltrane::lsp {
@@ -11,7 +9,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kPollWait(200);
-// After SIGTERM, how long the group has before SIGKILL.
+// After being asked to end, how long the group has before it is killed.
 constexpr milliseconds kTermGrace(300);
 const char* const kShutdownId = "veltrane-shutdown";
 
@@ -71,7 +69,7 @@ void ServerSession::run(StreamWriter out) {
       }
       if (too_late) {
         // Started again just as the program ends: there is no time to ask it to shut down.
-        process->signal_group(SIGKILL);
+        process->kill_group();
         process->wait_exit();
         std::lock_guard lock(mutex_);
         current_.reset();
@@ -95,7 +93,7 @@ void ServerSession::run(StreamWriter out) {
         current_.reset();
       }
       // Whatever the server left behind in its group goes with it.
-      process->signal_group(SIGKILL);
+      process->kill_group();
       code = process->wait_exit();
       bool expected;
       {
@@ -186,13 +184,13 @@ void ServerSession::end_server(const std::shared_ptr<ServerProcess>& process) {
     }
   }
   if (!process->exited()) {
-    process->signal_group(SIGTERM);
+    process->terminate_group();
     const auto kill_at = Clock::now() + kTermGrace;
     while (!process->exited() && Clock::now() < kill_at) {
       process->exchange(bytes, milliseconds(20));
     }
   }
-  process->signal_group(SIGKILL);
+  process->kill_group();
   process->wait_exit();
 }
 
@@ -226,7 +224,7 @@ void ServerSession::kill_now() {
     std::lock_guard lock(mutex_);
     process = running_;
   }
-  if (process) process->signal_group(SIGKILL);
+  if (process) process->kill_group();
 }
 
 bool ServerSession::ended() const {
