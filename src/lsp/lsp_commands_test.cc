@@ -408,34 +408,36 @@ TEST(LanguageServer, RunsHeadlessWithMessagesOnStandardInput) {
   ASSERT_EQ(listed.code, 0) << listed.err;
   EXPECT_EQ(Json::parse(listed.out)["servers"][0]["id"], "clangd");
 
-  // A script sends a request and keeps standard input open until the answer is printed; its end
-  // ends the server.
+  // A script sends a request (after a line that is no command, and one to a stream that does not
+  // exist) and keeps standard input open until the answer is printed; its end ends the server.
   TestFolder dir;
   Json args = {{"server", "fake"},
                {"folder", dir.str()},
                {"overrides", {{"fake", fake_language_server(dir, "echo")}}}};
-  Json line = {{"invoke", "lsp_send"},
-               {"args",
-                {{"stream", "s1"},
-                 {"message", {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "a"}, {"params", {1}}}}}}};
+  auto send_line = [](const std::string& stream) {
+    Json message = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "a"}, {"params", {1}}};
+    return Json{{"invoke", "lsp_send"}, {"args", {{"stream", stream}, {"message", message}}}}
+        .dump();
+  };
+  const std::string input = "not a command\n" + send_line("s9") + "\n" + send_line("s1") + "\n";
   ChildSpec spec = shell_command_spec(
-      "{ printf '%s\\n' \"$2\"; i=0; while ! grep -q result \"$3\" && [ $i -lt 200 ]; do sleep "
-      "0.05; "
-      "i=$((i+1)); done; } | \"$0\" --invoke lsp_start \"$1\" > \"$3\"");
+      "{ printf '%s' \"$2\"; i=0; while ! grep -q result \"$3\" && [ $i -lt 200 ]; do "
+      "sleep 0.05; i=$((i+1)); done; } | \"$0\" --invoke lsp_start \"$1\" > \"$3\"");
   spec.arguments.insert(spec.arguments.end(),
-                        {VELTRANE_EXECUTABLE, args.dump(), line.dump(), dir.str("out")});
+                        {VELTRANE_EXECUTABLE, args.dump(), input, dir.str("out")});
   auto ran = run_child(spec);
   ASSERT_TRUE(ran.ok()) << ran.error();
   EXPECT_EQ(ran->exit_code, 0) << ran->stderr_bytes;
   std::istringstream out(read_file(dir.str("out")));
   std::vector<std::string> lines;
   for (std::string text; std::getline(out, text);) lines.push_back(text);
-  // The reply to the command comes first; the command's own reply is printed as it is given,
+  // The command's reply comes first; the replies to the lines are printed as they are given,
   // among the stream's events.
-  ASSERT_EQ(lines.size(), 4u) << read_file(dir.str("out"));
+  ASSERT_EQ(lines.size(), 5u) << read_file(dir.str("out"));
   std::sort(lines.begin() + 1, lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{
                        R"({"stream":"s1","server":"fake","root":")" + dir.str() + R"("})",
+                       R"({"invoked":"lsp_send","error":"The language server has ended"})",
                        R"({"invoked":"lsp_send","reply":{}})",
                        R"({"message":{"jsonrpc":"2.0","id":1,"result":[1]}})",
                        R"({"started":{"generation":1}})",

@@ -1,5 +1,7 @@
 #include "lsp/server_session.h"
 
+#include <thread>
+
 #include "lsp/message_framing.h"
 
 namespace veltrane::lsp {
@@ -78,12 +80,13 @@ void ServerSession::run(StreamWriter out) {
       }
       Json started = Json::object();
       started["started"] = Json{{"generation", generation}};
-      if (!out.push(started) || serve(out, process) == Outcome::kEnded) {
+      Outcome outcome = out.push(started) ? serve(out, process) : Outcome::kEnded;
+      if (outcome != Outcome::kStopped) {
         {
           std::lock_guard lock(mutex_);
           current_.reset();
         }
-        end_server(process);
+        end_server(process, outcome == Outcome::kBroken);
         std::lock_guard lock(mutex_);
         running_.reset();
         break;
@@ -141,7 +144,7 @@ ServerSession::Outcome ServerSession::serve(StreamWriter& out,
       if (!message) {
         out.push(Json{{"failed", "The language server " + options_.server_name +
                                      " sent a message that cannot be read: " + message.error()}});
-        return Outcome::kEnded;
+        return Outcome::kBroken;
       }
       Json event = Json::object();
       std::string key = coalescing_key(*message);
@@ -154,8 +157,8 @@ ServerSession::Outcome ServerSession::serve(StreamWriter& out,
   return Outcome::kEnded;
 }
 
-void ServerSession::end_server(const std::shared_ptr<ServerProcess>& process) {
-  const auto deadline = Clock::now() + options_.shutdown_wait;
+void ServerSession::end_server(const std::shared_ptr<ServerProcess>& process, bool broken) {
+  const auto deadline = Clock::now() + (broken ? milliseconds(0) : options_.shutdown_wait);
   auto left = [&] {
     return std::max(milliseconds(0),
                     std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
@@ -164,7 +167,7 @@ void ServerSession::end_server(const std::shared_ptr<ServerProcess>& process) {
   shutdown["jsonrpc"] = "2.0";
   shutdown["id"] = kShutdownId;
   shutdown["method"] = "shutdown";
-  (void)process->write(frame_message(dump(shutdown)));
+  if (!broken) (void)process->write(frame_message(dump(shutdown)));
   // Waits for the reply to shutdown, then asks the server to exit and waits for that.
   MessageReader reader;
   std::string bytes;
@@ -187,7 +190,10 @@ void ServerSession::end_server(const std::shared_ptr<ServerProcess>& process) {
     process->terminate_group();
     const auto kill_at = Clock::now() + kTermGrace;
     while (!process->exited() && Clock::now() < kill_at) {
-      process->exchange(bytes, milliseconds(20));
+      // Keeps reading so that a server blocked on a full pipe can exit.
+      if (process->exchange(bytes, milliseconds(20)) == ServerProcess::Read::kClosed) {
+        std::this_thread::sleep_for(milliseconds(20));
+      }
     }
   }
   process->kill_group();
