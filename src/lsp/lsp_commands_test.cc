@@ -357,6 +357,22 @@ TEST(LanguageServer, AFloodOfDiagnosticsKeepsOnlyTheNewestWaiting) {
   EXPECT_LT(servers.hub().queued_high_water(), 4096u);
 }
 
+TEST(LanguageServer, AServerThatDoesNotReadRefusesMoreThanItsQueue) {
+  TestFolder dir;
+  LanguageServers servers;
+  ASSERT_TRUE(servers.start("fake", dir.str(), {{"fake", fake_language_server(dir, "deaf")}}));
+  const Json big = {{"jsonrpc", "2.0"}, {"method", "x"}, {"params", std::string(5 << 20, 'x')}};
+  auto first = servers.send(big);
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto second = servers.send(big);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), "The language server is not reading: 8 MiB of messages wait for it");
+  ASSERT_TRUE(servers.wait([&] { return !read_file(dir.str("pid")).empty(); }));
+  pid_t pid = std::stoi(read_file(dir.str("pid")));
+  ASSERT_TRUE(servers.end());
+  EXPECT_TRUE(wait_until([&] { return !running(pid); }));
+}
+
 // How a test ends the stream: as the page does, or as a reload does.
 enum class Ending { kStreamEnd, kEndAll };
 
