@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/system_error.h"
+
 namespace veltrane::testing {
 
 // Paths in the program are UTF-8 strings; std::filesystem on Windows would take a std::string in
@@ -82,6 +84,15 @@ class TestFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The system's text for a missing file or folder, as the program's errors carry it.
+inline std::string missing_file_text() {
+#ifdef _WIN32
+  return windows_error_text(2);  // ERROR_FILE_NOT_FOUND
+#else
+  return system_error_text(2);  // ENOENT
+#endif
+}
 
 // `piece` written `times` times in a row.
 inline std::string repeat(const std::string& piece, std::size_t times) {

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <future>
@@ -16,6 +18,13 @@
 
 namespace veltrane {
 namespace {
+
+#ifdef _WIN32
+TEST(GitCommands, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#else
 
 using ::testing::ElementsAre;
 using testing::FakeGit;
@@ -174,6 +183,8 @@ TEST(GitCommands, FailWithoutGit) {
     EXPECT_EQ(reply.code, 1) << command;
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace veltrane

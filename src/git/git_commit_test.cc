@@ -9,6 +9,13 @@
 namespace veltrane {
 namespace {
 
+#ifdef _WIN32
+TEST(GitCommit, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#else
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
@@ -92,6 +99,8 @@ TEST(GitCommit, GitsRefusalIsTheError) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "hook says no\n");
 }
+
+#endif
 
 }  // namespace
 }  // namespace veltrane

@@ -8,6 +8,13 @@
 namespace veltrane {
 namespace {
 
+#ifdef _WIN32
+TEST(GitDiff, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#else
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::TestRepository;
@@ -101,6 +108,8 @@ TEST(GitDiff, WhiteSpaceOutputIsADiff) {
   ASSERT_TRUE(diff.ok()) << diff.error();
   EXPECT_EQ(*diff, " \n");
 }
+
+#endif
 
 }  // namespace
 }  // namespace veltrane

@@ -8,6 +8,13 @@
 namespace veltrane {
 namespace {
 
+#ifdef _WIN32
+TEST(GitLines, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#else
+
 using ::testing::ElementsAre;
 using testing::FakeGit;
 using ::testing::MatchesRegex;
@@ -171,6 +178,8 @@ TEST(GitOverview, BranchAndLogFailuresAreSoftStatusFailureIsNot) {
   ASSERT_FALSE(outside.ok());
   EXPECT_THAT(outside.error(), ::testing::StartsWith("fatal: "));
 }
+
+#endif
 
 }  // namespace
 }  // namespace veltrane

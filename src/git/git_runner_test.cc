@@ -7,6 +7,13 @@
 namespace veltrane {
 namespace {
 
+#ifdef _WIN32
+TEST(RunGit, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#else
+
 using testing::FakeGit;
 using testing::TestFolder;
 
@@ -81,6 +88,8 @@ TEST(RunGit, RunsTheRealGit) {
   ASSERT_TRUE(inside.ok()) << inside.error();
   EXPECT_EQ(*inside, "true\n");
 }
+
+#endif
 
 }  // namespace
 }  // namespace veltrane

@@ -9,6 +9,13 @@
 namespace veltrane {
 namespace {
 
+#ifdef _WIN32
+TEST(GitStage, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#else
+
 using ::testing::HasSubstr;
 using testing::TestRepository;
 
@@ -84,6 +91,8 @@ TEST(GitStage, RefusesBlankPathsAfterTheRepositoryCheck) {
     }
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace veltrane

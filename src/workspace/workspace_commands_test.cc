@@ -84,6 +84,10 @@ TEST(WorkspaceCommands, AddOnsComeFromTheResourcesFolderFoundOnEachCall) {
 
 // The seven commands answer through the executable's --invoke mode.
 TEST(WorkspaceCommands, AnswerThroughInvoke) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs the whole program and /bin/sh commands; the program does not link on "
+                  "Windows until the folder watch and Search all are ported";
+#else
   TestFolder dir;
   dir.write("project/src/main.rs", "fn main() {\r\n    println!(\"Привет\");\r\n}\r\n");
   const std::string root = std::filesystem::canonical(dir.path()).string() + "/project";
@@ -119,6 +123,7 @@ TEST(WorkspaceCommands, AnswerThroughInvoke) {
   };
   for (const auto& c : cases) EXPECT_EQ(invoke(c.name, c.args), c.reply) << c.name;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "evil"));
+#endif
 }
 
 }  // namespace
