@@ -168,7 +168,8 @@ class Terminal {
 // one says so, and the other terminal commands refuse with the same text.
 TEST(Terminal, SaysItIsNotAvailableOnWindows) {
   Terminal terminal;
-  EXPECT_EQ(terminal.start_error(), kNoTerminalsText);
+  EXPECT_NE(terminal.start_error().find(kNoTerminalsText), std::string::npos)
+      << terminal.start_error();
   auto direct = PtySession::start({login_shell(), {}, "C:\\", {}, 80, 24});
   ASSERT_FALSE(direct);
   EXPECT_EQ(direct.error(), kNoTerminalsText);

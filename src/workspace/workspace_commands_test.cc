@@ -85,8 +85,7 @@ TEST(WorkspaceCommands, AddOnsComeFromTheResourcesFolderFoundOnEachCall) {
 // The seven commands answer through the executable's --invoke mode.
 TEST(WorkspaceCommands, AnswerThroughInvoke) {
 #ifdef _WIN32
-  GTEST_SKIP() << "runs the whole program and /bin/sh commands; the program does not link on "
-                  "Windows until the folder watch and Search all are ported";
+  GTEST_SKIP() << "its cases run `ls` through /bin/sh and spell POSIX paths into the JSON";
 #else
   TestFolder dir;
   dir.write("project/src/main.rs", "fn main() {\r\n    println!(\"Привет\");\r\n}\r\n");
