@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -18,6 +20,10 @@
 #include "base/test_folder.h"
 #include "workspace/folder_listing.h"
 #include "workspace/workspace_test_support.h"
+#ifdef _WIN32
+#include "base/system_error.h"
+#include "base/wide_text.h"
+#endif
 
 namespace veltrane {
 namespace {
@@ -178,6 +184,36 @@ TEST(ListProject, BudgetOf2500NodesIsSpentDepthFirstInSortOrder) {
     EXPECT_TRUE((*tree)[1].children.empty());
   }
 }
+
+#ifdef _WIN32
+// Symbolic links to folders and files are left out, as on Linux; folders deeper than MAX_PATH
+// are listed through the long form.
+TEST(ListProject, LinksAreLeftOutAndLongPathsListedOnWindows) {
+  TestFolder dir;
+  dir.write("real/inside.txt", "x");
+  std::string deep = "deep";
+  for (int i = 0; i < 5; ++i) deep += "/level-" + std::to_string(i) + "-" + std::string(50, 'n');
+  dir.write(deep + "/far.txt", "x");
+  ASSERT_GT(dir.str(deep).size(), 300u);
+  const DWORD unprivileged = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  bool made = ::CreateSymbolicLinkW(to_wide_path(dir.str("folder-link")).c_str(),
+                                    to_wide_path(dir.str("real")).c_str(),
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged) &&
+              ::CreateSymbolicLinkW(to_wide_path(dir.str("file-link.txt")).c_str(),
+                                    to_wide_path(dir.str("real/inside.txt")).c_str(), unprivileged);
+  // Wine's CreateSymbolicLinkW reports success and makes nothing.
+  if (!made || !std::filesystem::exists(dir.path() / "file-link.txt")) {
+    std::printf("this system makes no symbolic links here: links are not part of this run\n");
+  }
+  auto tree = list_project(dir.str());
+  ASSERT_TRUE(tree.ok()) << tree.error();
+  std::vector<std::string> listed = flat(*tree, canonical(dir));
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "folder-link/"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "file-link.txt"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "real/inside.txt"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), deep + "/far.txt"), listed.end());
+}
+#endif
 
 TEST(ListProject, DescendsSevenLevels) {
   TestFolder dir;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -562,6 +563,69 @@ TEST(WriteTextFile, ReplacesOrWritesInPlaceOnWindows) {
   ::SetFileAttributesW(to_wide_path(locked).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 6)
       << "no temporary file or copy is left behind";
+}
+
+// A save through a symbolic link writes the file it points to; the link stays a link.
+TEST(WriteTextFile, ALinkStaysALinkOnWindows) {
+  TestFolder dir;
+  std::string target = dir.write("real.txt", "old");
+  std::string link = dir.str("link.txt");
+  bool made = ::CreateSymbolicLinkW(to_wide_path(link).c_str(), to_wide_path(target).c_str(),
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  // Wine's CreateSymbolicLinkW reports success and makes nothing.
+  if (!made || ::GetFileAttributesW(to_wide_path(link).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "this system makes no symbolic links here (needs a privilege or developer "
+                    "mode on Windows; Wine makes none)";
+  }
+  ASSERT_TRUE(write_text_file(link, "new through link").ok());
+  DWORD attributes = ::GetFileAttributesW(to_wide_path(link).c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link stays a link";
+  EXPECT_EQ(read_bytes(target), "new through link");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+      << "no temporary file is left behind";
+}
+
+// Where a save may go on Windows: drive letters and shares as roots, either separator, names
+// compared without regard to case, and paths longer than MAX_PATH.
+TEST(WriteTextFile, DestinationsOnWindows) {
+  TestFolder dir;
+  std::string deep = dir.str();
+  for (int i = 0; i < 12; ++i) deep += "\\a-folder-name-long-enough-" + std::to_string(i);
+  ASSERT_GT(deep.size(), 300u);
+  std::filesystem::create_directories(to_wide_path(deep));
+  dir.write("note.txt", "old");
+  struct Case {
+    std::string path;
+    std::string error;  // empty: saved, and read back
+  };
+  const Case cases[] = {
+      {"C:\\", "Destination directory does not exist"},
+      {"C:", "Destination directory does not exist"},
+      {"\\\\server\\share\\", "Destination directory does not exist"},
+      {"\\\\server\\share", "Destination directory does not exist"},
+      {dir.str() + "\\missing\\x.txt", "Destination directory does not exist"},
+      // Windows resolves ".." in the text: a missing folder before it does not matter.
+      {dir.str() + "/missing\\..\\lexical.txt", ""},
+      {dir.str() + "/forward.txt", ""},
+      {dir.str() + "\\NOTE.TXT", ""},
+      {deep + "\\far.txt", ""},
+  };
+  for (const auto& c : cases) {
+    auto written = write_text_file(c.path, "new");
+    if (!c.error.empty()) {
+      ASSERT_FALSE(written.ok()) << c.path;
+      EXPECT_EQ(written.error(), c.error) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(written.ok()) << c.path << ": " << written.error();
+    auto read = read_text_file(c.path);
+    ASSERT_TRUE(read.ok()) << c.path << ": " << read.error();
+    EXPECT_EQ(read->content, "new") << c.path;
+  }
+  EXPECT_EQ(read_bytes(dir.path() / "note.txt"), "new") << "NOTE.TXT is note.txt";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4)
+      << "note.txt, lexical.txt, forward.txt and the deep folder; nothing left behind";
 }
 #endif
 
