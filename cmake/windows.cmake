@@ -20,9 +20,9 @@ set(VELTRANE_HTTP_LIBRARIES winhttp)
 add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
-# Folders not yet ported: their code and tests stay out of the Windows build (the folder watch
-# needs ReadDirectoryChangesW, Search all needs PCRE2, which Debian does not build for mingw-w64).
-set(VELTRANE_WINDOWS_PENDING watch search)
+# Folders not yet ported: their code and tests stay out of the Windows build (Search all needs
+# PCRE2, which Debian does not build for mingw-w64).
+set(VELTRANE_WINDOWS_PENDING search)
 set(VELTRANE_WINDOWS_PENDING_TESTS)
 set(VELTRANE_TESTED_LIBRARIES veltrane_app)
 link_libraries(ws2_32 shell32)

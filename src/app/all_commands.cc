@@ -10,11 +10,11 @@
 #include "git/git_commands.h"
 #include "streams/stream_commands.h"
 #include "terminal/terminal_commands.h"
+#include "watch/watch_commands.h"
 #include "workspace/workspace_commands.h"
 #ifndef _WIN32
 // Not ported to Windows yet (see cmake/windows.cmake).
 #include "search/search_commands.h"
-#include "watch/watch_commands.h"
 #endif
 
 namespace veltrane {
@@ -30,9 +30,7 @@ CommandTable build_command_table() {
   register_search_commands(table);
 #endif
   register_terminal_commands(table);
-#ifndef _WIN32
   register_watch_commands(table);
-#endif
   table.add(
       {"app_version", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
          return Json(config::kVersion);

@@ -106,13 +106,16 @@ TEST(FolderWatcher, LeavesOutIgnoredFoldersAndCoalescesABurst) {
   for (const auto& event : watching.events()) {
     for (const auto& path : event["paths"]) {
       std::string text = path;
-      EXPECT_EQ(text.find("node_modules/pkg"), std::string::npos) << text;
-      EXPECT_EQ(text.find(".git/"), std::string::npos) << text;
+      EXPECT_EQ(text.find("node_modules"), std::string::npos) << text;
+      EXPECT_EQ(text.find(".git"), std::string::npos) << text;
     }
   }
 }
 
 TEST(FolderWatcher, SaysOnceWhenTheFolderHasMoreFoldersThanWatches) {
+#ifdef _WIN32
+  GTEST_SKIP() << "one ReadDirectoryChangesW watches the whole tree: there is no watch limit";
+#endif
   WatchLimits limits;
   limits.max_watches = 3;
   Watching watching(limits);
