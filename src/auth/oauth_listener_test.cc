@@ -7,9 +7,9 @@
 
 #include "app/all_commands.h"
 #include "app/program_for_tests.h"
+#include "auth/oauth_request.h"
 #include "base/system_error.h"
 #include "base/test_sockets.h"
-#include "auth/oauth_request.h"
 #include "commands/dispatcher.h"
 
 namespace veltrane {

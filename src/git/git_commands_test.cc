@@ -19,12 +19,7 @@
 namespace veltrane {
 namespace {
 
-#ifdef _WIN32
-TEST(GitCommands, NeedsGitForWindows) {
-  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
-                  "which Wine does not have";
-}
-#else
+#ifndef _WIN32
 
 using ::testing::ElementsAre;
 using testing::FakeGit;
@@ -184,6 +179,11 @@ TEST(GitCommands, FailWithoutGit) {
   }
 }
 
+#else
+TEST(GitCommands, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
 #endif
 
 }  // namespace

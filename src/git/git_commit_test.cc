@@ -9,12 +9,7 @@
 namespace veltrane {
 namespace {
 
-#ifdef _WIN32
-TEST(GitCommit, NeedsGitForWindows) {
-  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
-                  "which Wine does not have";
-}
-#else
+#ifndef _WIN32
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -100,6 +95,11 @@ TEST(GitCommit, GitsRefusalIsTheError) {
   EXPECT_EQ(refused.error(), "hook says no\n");
 }
 
+#else
+TEST(GitCommit, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
 #endif
 
 }  // namespace

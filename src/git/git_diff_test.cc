@@ -8,12 +8,7 @@
 namespace veltrane {
 namespace {
 
-#ifdef _WIN32
-TEST(GitDiff, NeedsGitForWindows) {
-  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
-                  "which Wine does not have";
-}
-#else
+#ifndef _WIN32
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -109,6 +104,11 @@ TEST(GitDiff, WhiteSpaceOutputIsADiff) {
   EXPECT_EQ(*diff, " \n");
 }
 
+#else
+TEST(GitDiff, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
 #endif
 
 }  // namespace

@@ -8,12 +8,7 @@
 namespace veltrane {
 namespace {
 
-#ifdef _WIN32
-TEST(GitLines, NeedsGitForWindows) {
-  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
-                  "which Wine does not have";
-}
-#else
+#ifndef _WIN32
 
 using ::testing::ElementsAre;
 using testing::FakeGit;
@@ -179,6 +174,11 @@ TEST(GitOverview, BranchAndLogFailuresAreSoftStatusFailureIsNot) {
   EXPECT_THAT(outside.error(), ::testing::StartsWith("fatal: "));
 }
 
+#else
+TEST(GitLines, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
 #endif
 
 }  // namespace

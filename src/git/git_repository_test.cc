@@ -11,12 +11,7 @@
 namespace veltrane {
 namespace {
 
-#ifdef _WIN32
-TEST(EnsureGitRepository, NeedsGitForWindows) {
-  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
-                  "which Wine does not have";
-}
-#else
+#ifndef _WIN32
 
 using testing::FakeGit;
 using testing::TestFolder;
@@ -101,6 +96,11 @@ TEST(EnsureGitRepository, ReadsGitsAnswerTrimmed) {
   EXPECT_EQ(missing.error(), "Git не найден: No such file or directory (os error 2)");
 }
 
+#else
+TEST(EnsureGitRepository, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
 #endif
 
 }  // namespace

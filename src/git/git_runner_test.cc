@@ -7,12 +7,7 @@
 namespace veltrane {
 namespace {
 
-#ifdef _WIN32
-TEST(RunGit, NeedsGitForWindows) {
-  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
-                  "which Wine does not have";
-}
-#else
+#ifndef _WIN32
 
 using testing::FakeGit;
 using testing::TestFolder;
@@ -89,6 +84,11 @@ TEST(RunGit, RunsTheRealGit) {
   EXPECT_EQ(*inside, "true\n");
 }
 
+#else
+TEST(RunGit, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
 #endif
 
 }  // namespace

@@ -9,12 +9,7 @@
 namespace veltrane {
 namespace {
 
-#ifdef _WIN32
-TEST(GitStage, NeedsGitForWindows) {
-  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
-                  "which Wine does not have";
-}
-#else
+#ifndef _WIN32
 
 using ::testing::HasSubstr;
 using testing::TestRepository;
@@ -92,6 +87,11 @@ TEST(GitStage, RefusesBlankPathsAfterTheRepositoryCheck) {
   }
 }
 
+#else
+TEST(GitStage, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
 #endif
 
 }  // namespace
