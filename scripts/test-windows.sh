@@ -28,7 +28,7 @@ werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DVELTRANE_WERROR=$werror >/dev/null
-cmake --build build-windows --target veltrane_tests veltrane_windows_compile_check
+cmake --build build-windows --target veltrane_tests veltrane-studio
 
 step "Wine: a fresh prefix"
 wine=/usr/lib/wine/wine64

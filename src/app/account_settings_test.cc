@@ -94,7 +94,12 @@ TEST(ReadAccountSettings, UnreadableFileIsAnErrorNotAStop) {
   TestFolder dir;
   dir.make_folder(kAccountSettingsFile);
   AccountSettings settings = read_account_settings(dir.path(), built_in_account_settings());
+#ifdef _WIN32
+  // The C runtime refuses to open a folder as a file with EACCES.
+  EXPECT_EQ(settings.error, "account.json: cannot be read: Permission denied (os error 13)");
+#else
   EXPECT_EQ(settings.error, "account.json: cannot be read: Is a directory (os error 21)");
+#endif
   EXPECT_EQ(settings.url, "");
 }
 

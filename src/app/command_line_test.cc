@@ -1,13 +1,16 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <algorithm>
 
 #include "app/all_commands.h"
 #include "app/program_for_tests.h"
 #include "app/startup_paths.h"
+#include "base/canonical_path.h"
 #include "base/test_folder.h"
 #include "commands/dispatcher.h"
+#include "workspace/folder_listing.h"
 
 namespace veltrane {
 namespace {
@@ -77,17 +80,38 @@ TEST(CommandLine, ReadsTheRenderChoice) {
   }
 }
 
+// `relative` ("a/b") under `root`, with the system's separators.
+std::string under(const std::string& root, std::string relative) {
+  std::replace(relative.begin(), relative.end(), '/', kPathSeparator);
+  return join_path(root, relative);
+}
+
 TEST(StartupPaths, ResolvesFoldersAndFilesAndReportsMissingOnes) {
   testing::TestFolder dir;
-  const std::string root = std::filesystem::canonical(dir.path()).string();
+  const std::string root = *canonical_path(dir.str());
   dir.make_folder("proj/src");
   dir.make_folder("other");
   dir.write("proj/a.py", "print(1)\n");
   dir.write("proj/b.md", "# b\n");
-  std::filesystem::create_symlink(dir.path() / "proj/b.md", dir.path() / "link.md");
 
-  const std::string missing = "Cannot open file: No such file or directory (os error 2)";
+  const std::string missing = "Cannot open file: " + testing::missing_file_text();
+#ifdef _WIN32
+  const std::string not_folder = "Cannot open file: " + windows_error_text(3);  // path not found
+#else
   const std::string not_folder = "Cannot open file: Not a directory (os error 20)";
+#endif
+  // "..", links and repeated separators resolve; the first folder wins; files keep their order.
+  std::vector<std::string> given = {dir.str("proj/src/.."), dir.str("other"),
+                                    dir.str("proj") + "//b.md"};
+  std::vector<std::string> resolved = {under(root, "proj/b.md")};
+#ifndef _WIN32
+  // A symbolic link (Windows makes them only with a privilege or in developer mode).
+  std::filesystem::create_symlink(dir.path() / "proj/b.md", dir.path() / "link.md");
+  given.push_back(dir.str("link.md"));
+  resolved.push_back(under(root, "proj/b.md"));
+#endif
+  given.push_back(dir.str("proj/a.py"));
+  resolved.push_back(under(root, "proj/a.py"));
   struct Case {
     std::vector<std::string> args;
     std::optional<std::string> folder;
@@ -96,16 +120,11 @@ TEST(StartupPaths, ResolvesFoldersAndFilesAndReportsMissingOnes) {
   };
   const Case cases[] = {
       {{}, std::nullopt, {}, {}},
-      {{dir.str("proj")}, root + "/proj", {}, {}},
-      // "..", links and repeated slashes resolve; the first folder wins; files keep their order.
-      {{dir.str("proj/src/.."), dir.str("other"), dir.str("proj//b.md"), dir.str("link.md"),
-        dir.str("proj/a.py")},
-       root + "/proj",
-       {root + "/proj/b.md", root + "/proj/b.md", root + "/proj/a.py"},
-       {}},
-      {{dir.str("missing.txt"), dir.str("proj/a.py/x"), dir.str("proj/a.py")},
+      {{dir.str("proj")}, under(root, "proj"), {}, {}},
+      {given, under(root, "proj"), resolved, {}},
+      {{dir.str("missing.txt"), dir.str("proj/a.py") + "/x", dir.str("proj/a.py")},
        std::nullopt,
-       {root + "/proj/a.py"},
+       {under(root, "proj/a.py")},
        {missing, not_folder}},
       {{""}, std::nullopt, {}, {missing}},
   };
@@ -121,8 +140,8 @@ TEST(StartupPaths, ResolvesFoldersAndFilesAndReportsMissingOnes) {
   std::filesystem::current_path(dir.path() / "proj");
   StartupPaths relative = resolve_startup_paths({".", "a.py"});
   std::filesystem::current_path(previous);
-  EXPECT_EQ(relative.folder, root + "/proj");
-  EXPECT_EQ(relative.files, std::vector<std::string>{root + "/proj/a.py"});
+  EXPECT_EQ(relative.folder, under(root, "proj"));
+  EXPECT_EQ(relative.files, std::vector<std::string>{under(root, "proj/a.py")});
 
   // The page receives them through the command, at once and with no arguments.
   AppContext context;
@@ -131,8 +150,9 @@ TEST(StartupPaths, ResolvesFoldersAndFilesAndReportsMissingOnes) {
   ASSERT_EQ(dispatcher.table().find("startup_paths")->lane, Lane::kImmediate);
   auto reply = dispatcher.call("startup_paths", Json::object());
   ASSERT_TRUE(reply.ok()) << reply.error();
-  EXPECT_EQ(reply->dump(),
-            R"({"folder":")" + root + R"(/proj","files":[],"errors":[")" + missing + R"("]})");
+  Json expected = {
+      {"folder", under(root, "proj")}, {"files", Json::array()}, {"errors", {missing}}};
+  EXPECT_EQ(reply->dump(), expected.dump());
 }
 
 // Runs the program with `input` as its standard input.

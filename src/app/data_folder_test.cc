@@ -40,7 +40,11 @@ TEST(PrepareDataFolders, ReportsTheSubfolderThatCannotBeCreated) {
   dir.write("data/logs", "a file where a folder belongs");
   auto prepared = prepare_data_folders(dir.path() / "data");
   ASSERT_FALSE(prepared.ok());
+#ifdef _WIN32
+  EXPECT_EQ(prepared.error(), "Cannot create logs: " + windows_error_text(183));  // already exists
+#else
   EXPECT_EQ(prepared.error(), "Cannot create logs: File exists (os error 17)");
+#endif
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "data" / "settings"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / "backups"));
 }
@@ -60,8 +64,11 @@ TEST(LocateResources, PrefersTheResourcesSubfolderAndIgnoresFolderMarkers) {
   dir.write("bin/resources/install-mode.json", "{}");
   EXPECT_EQ(locate_resources_for(exe), dir.path() / "bin" / "resources");
 
+#ifndef _WIN32
+  // Symbolic links need a privilege or developer mode on Windows.
   std::filesystem::create_symlink(dir.path() / "bin" / "resources" / "install-mode.json",
                                   dir.path() / "bin" / "marker-link");
+#endif
   std::filesystem::remove(dir.path() / "bin" / "resources" / "install-mode.json");
   EXPECT_EQ(locate_resources_for(exe), dir.path() / "bin");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program_for_tests.h"
+#include "base/json.h"
 #include "base/test_folder.h"
 #include "workspace/file_version.h"
 
@@ -12,6 +13,16 @@ using testing::run_program;
 
 Invocation invoke(std::vector<std::string> args) { return run_program(std::move(args)); }
 
+// A path as a JSON string (Windows paths hold backslashes, which JSON escapes).
+std::string json_path(const std::string& path) { return Json(path).dump(); }
+
+// A path as a JSON string with an escaped NUL and `rest` after it.
+std::string json_path_with_nul(const std::string& path, const std::string& rest) {
+  std::string text = json_path(path);
+  text.pop_back();
+  return text + "\\u0000" + rest + "\"";
+}
+
 TEST(Headless, InvokesCommandsAndReportsErrors) {
   testing::TestFolder dir;
   std::string file = dir.write("note.txt", "hello\n");
@@ -22,9 +33,9 @@ TEST(Headless, InvokesCommandsAndReportsErrors) {
     int code;
   };
   const Case cases[] = {
-      {{"--invoke", "read_text_file", R"({"path":")" + file + R"("})"},
-       R"({"path":")" + file + R"(","content":"hello\n","version":")" + content_version("hello\n") +
-           "\"}\n",
+      {{"--invoke", "read_text_file", R"({"path":)" + json_path(file) + "}"},
+       R"({"path":)" + json_path(file) + R"(,"content":"hello\n","version":")" +
+           content_version("hello\n") + "\"}\n",
        "",
        0},
       {{"--invoke", "app_version"}, "\"1.0.0\"\n", "", 0},
@@ -52,8 +63,8 @@ TEST(Headless, InvokesCommandsAndReportsErrors) {
   Invocation nested = invoke({"--invoke", "app_version", R"({"a":)" + deep + R"(,"b":1})"});
   EXPECT_EQ(nested.code, 2);
   EXPECT_EQ(nested.err, "The arguments are not valid JSON: JSON nested deeper than 256 levels\n");
-  Invocation write = invoke(
-      {"--invoke", "write_text_file", R"({"path":")" + dir.str("new.txt") + R"(","content":"ü"})"});
+  Invocation write = invoke({"--invoke", "write_text_file",
+                             R"({"path":)" + json_path(dir.str("new.txt")) + R"(,"content":"ü"})"});
   EXPECT_EQ(write.out, "null\n");
   EXPECT_EQ(testing::read_bytes(dir.path() / "new.txt"), "ü");
 }
@@ -61,19 +72,19 @@ TEST(Headless, InvokesCommandsAndReportsErrors) {
 TEST(Headless, RefusesPathsHoldingNulAndTouchesNothing) {
   testing::TestFolder dir;
   std::string file = dir.write("hello.txt", "hello\n");
-  const std::string nul_path = file + R"(\u0000.bak)";
-  const std::string nul_root = dir.str() + R"(\u0000/other)";
+  const std::string nul_path = json_path_with_nul(file, ".bak");
+  const std::string nul_root = json_path_with_nul(dir.str(), "/other");
   struct Case {
     std::string command;
     std::string args;
     std::string err;
   };
   const Case cases[] = {
-      {"write_text_file", R"({"path":")" + nul_path + R"(","content":"gone"})",
+      {"write_text_file", R"({"path":)" + nul_path + R"(,"content":"gone"})",
        "Cannot save file: file name contained an unexpected NUL byte\n"},
-      {"read_text_file", R"({"path":")" + nul_path + R"("})",
+      {"read_text_file", R"({"path":)" + nul_path + "}",
        "Cannot open file: file name contained an unexpected NUL byte\n"},
-      {"list_project", R"({"root":")" + nul_root + R"("})",
+      {"list_project", R"({"root":)" + nul_root + "}",
        "Cannot open folder: file name contained an unexpected NUL byte\n"},
   };
   for (const auto& c : cases) {
@@ -86,10 +97,14 @@ TEST(Headless, RefusesPathsHoldingNulAndTouchesNothing) {
 }
 
 TEST(Headless, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file-size limit (ulimit -f) and SIGXFSZ are POSIX";
+#else
   testing::TestFolder dir;
   std::string file = dir.write("keep.txt", "old text\n");
-  std::string args_file = dir.write("args/args.json", R"({"path":")" + file + R"(","content":")" +
-                                                          std::string(64 * 1024, 'x') + R"("})");
+  std::string args_file =
+      dir.write("args/args.json", R"({"path":)" + json_path(file) + R"(,"content":")" +
+                                      std::string(64 * 1024, 'x') + R"("})");
   // `ulimit -f 16` allows 16 blocks of 512 bytes: the save stops at 8 KiB.
   ChildSpec spec;
   spec.program = "/bin/sh";
@@ -104,6 +119,7 @@ TEST(Headless, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
   EXPECT_EQ(testing::read_bytes(file), "old text\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
       << "only keep.txt and args/ remain";
+#endif
 }
 
 }  // namespace

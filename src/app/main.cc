@@ -1,5 +1,13 @@
 #include <signal.h>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h:
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#endif
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,8 +23,30 @@
 #include "app/window_loader.h"
 #include "base/file_io.h"
 #include "streams/stream_hub.h"
+#ifdef _WIN32
+#include "base/wide_text.h"
+#endif
 
 namespace {
+
+// The command-line arguments in UTF-8. On Windows argv is in the ANSI code page, so they are
+// taken from the wide command line; the standard streams are made binary there, so that JSON and
+// file text pass byte for byte (no CR added before LF, none taken away).
+std::vector<std::string> program_arguments(int argc, char** argv) {
+#ifdef _WIN32
+  ::_setmode(0, _O_BINARY);
+  ::_setmode(1, _O_BINARY);
+  ::_setmode(2, _O_BINARY);
+  int count = 0;
+  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count); wide != nullptr) {
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) args.push_back(veltrane::from_wide(wide[i]));
+    ::LocalFree(wide);
+    return args;
+  }
+#endif
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
 
 // All of standard input: the JSON arguments of `--invoke <command> -`, which may be larger than
 // the kernel allows for one command-line argument.
@@ -43,7 +73,7 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ
   ::signal(SIGXFSZ, SIG_IGN);
 #endif
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = program_arguments(argc, argv);
   auto options = parse_command_line(args);
   if (!options) {
     std::cerr << options.error() << "\n\n" << usage_text();

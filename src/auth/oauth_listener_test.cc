@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <thread>
 
 #include "app/all_commands.h"
 #include "app/program_for_tests.h"
 #include "auth/oauth_request.h"
+#include "base/system_error.h"
+#include "base/test_sockets.h"
 #include "commands/dispatcher.h"
 
 namespace veltrane {
@@ -21,30 +17,43 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A TCP connection to the listener's port; -1 with errno set when refused.
-int connect_to_listener() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+using testing::close_socket;
+using testing::kNoSocket;
+using testing::Socket;
+
+sockaddr_in listener_address() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(kOAuthPort);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
+  return address;
+}
+
+// A TCP connection to the listener's port; kNoSocket when refused (`refused` tells whether the
+// port refused it).
+Socket connect_to_listener(bool* refused = nullptr) {
+  Socket s = testing::open_socket();
+  sockaddr_in address = listener_address();
+  if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+#ifdef _WIN32
+    bool was_refused = ::WSAGetLastError() == WSAECONNREFUSED;
+#else
+    bool was_refused = errno == ECONNREFUSED;
+#endif
+    close_socket(s);
+    if (refused != nullptr) *refused = was_refused;
+    return kNoSocket;
   }
-  return fd;
+  return s;
 }
 
 // Everything the peer sends until it closes the connection.
-std::string read_to_end(int fd) {
+std::string read_to_end(Socket s) {
   std::string data;
   char chunk[4096];
   for (;;) {
-    pollfd entry{fd, POLLIN, 0};
-    if (::poll(&entry, 1, 20000) <= 0) return data + "<no close within 20 s>";
-    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (!testing::wait_readable(s, 20000)) return data + "<no close within 20 s>";
+    auto n = ::recv(s, chunk, sizeof chunk, 0);
     if (n <= 0) return data;
     data.append(chunk, static_cast<std::size_t>(n));
   }
@@ -52,24 +61,29 @@ std::string read_to_end(int fd) {
 
 // Sends a request like a browser and returns the whole response.
 std::string browse(const std::string& target) {
-  int fd = connect_to_listener();
-  if (fd < 0) return "<refused>";
+  Socket s = connect_to_listener();
+  if (s == kNoSocket) return "<refused>";
   std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:47839\r\n\r\n";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string response = read_to_end(fd);
-  ::close(fd);
+  ::send(s, request.data(), static_cast<int>(request.size()), testing::kNoSignal);
+  std::string response = read_to_end(s);
+  close_socket(s);
   return response;
 }
 
 bool port_refuses() {
-  int fd = connect_to_listener();
-  if (fd >= 0) ::close(fd);
-  return fd < 0 && errno == ECONNREFUSED;
+  bool refused = false;
+  Socket s = connect_to_listener(&refused);
+  if (s != kNoSocket) close_socket(s);
+  return s == kNoSocket && refused;
 }
 
 const std::string kDone = callback_response(true);
 const std::string kRefusal = callback_response(false);
+#ifdef _WIN32
+const std::string kBusy = "OAuth callback port 47839 is busy: " + windows_error_text(WSAEADDRINUSE);
+#else
 const std::string kBusy = "OAuth callback port 47839 is busy: Address already in use (os error 98)";
+#endif
 
 // The listener's port is fixed, so every case that binds it lives in this one test and runs in
 // order.
@@ -87,10 +101,10 @@ TEST(OAuthListener, CatchesTheCodeOnTheFixedPort) {
     ASSERT_FALSE(by_command.ok());
     EXPECT_EQ(by_command.error(), kBusy);
   }
-  int silent = connect_to_listener();
-  ASSERT_GE(silent, 0);
+  Socket silent = connect_to_listener();
+  ASSERT_NE(silent, kNoSocket);
   EXPECT_EQ(read_to_end(silent), "");  // closed after the read time-out, without a response
-  ::close(silent);
+  close_socket(silent);
   EXPECT_EQ(browse("/favicon.ico"), kRefusal);
   EXPECT_EQ(browse("/callback"), kRefusal);
   EXPECT_EQ(browse("/other?code=abc"), kRefusal);
@@ -128,17 +142,16 @@ TEST(OAuthListener, CatchesTheCodeOnTheFixedPort) {
   EXPECT_EQ(oauth_poll(), std::nullopt);
   EXPECT_EQ(browse("/callback?code=second"), kDone);
   {
-    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    Socket holder = testing::open_socket();
+#ifndef _WIN32
     int yes = 1;
     ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kOAuthPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+#endif
+    sockaddr_in address = listener_address();
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(holder, 1), 0);
     EXPECT_EQ(oauth_start(quick).error(), kBusy);
-    ::close(holder);
+    close_socket(holder);
   }
   EXPECT_EQ(oauth_poll(), "second");
 

@@ -4,7 +4,9 @@
 // failures as the user's error text.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "base/result.h"
 
@@ -24,5 +26,8 @@ int open_for_reading(const std::filesystem::path& file);
 
 // Closes a descriptor from open_for_reading.
 void close_descriptor(int fd);
+
+// The size of the open file when it is a regular file (not a folder, FIFO, device or console).
+std::optional<std::uint64_t> regular_file_size(int fd);
 
 }  // namespace veltrane

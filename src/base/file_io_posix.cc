@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,5 +41,11 @@ int open_for_reading(const std::filesystem::path& file) {
 }
 
 void close_descriptor(int fd) { ::close(fd); }
+
+std::optional<std::uint64_t> regular_file_size(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
 
 }  // namespace veltrane

@@ -1,5 +1,7 @@
 // The C runtime's descriptors on Windows: _read and _write take at most INT_MAX bytes a call.
 
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -45,5 +47,16 @@ int open_for_reading(const std::filesystem::path& file) {
 }
 
 void close_descriptor(int fd) { ::_close(fd); }
+
+std::optional<std::uint64_t> regular_file_size(int fd) {
+  HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK)
+    return std::nullopt;
+  FILE_STANDARD_INFO info{};
+  if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) ||
+      info.Directory)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
+}
 
 }  // namespace veltrane

@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/system_error.h"
+
 namespace veltrane::testing {
 
 // Paths in the program are UTF-8 strings; std::filesystem on Windows would take a std::string in
@@ -62,26 +64,41 @@ class TestFolder {
   TestFolder& operator=(const TestFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The path of `relative` inside the folder, with the system's separators ("a/b" is "a\b" on
+  // Windows, as the program gives paths back).
   std::string str(const std::string& relative = "") const {
-    return relative.empty() ? utf8_string(path_) : utf8_string(path_ / utf8_path(relative));
+    return relative.empty() ? utf8_string(path_) : utf8_string(inside(relative));
   }
 
   // Writes a file (making its folders) and returns its path.
   std::string write(const std::string& relative, const std::string& bytes) const {
-    std::filesystem::path file = path_ / utf8_path(relative);
+    std::filesystem::path file = inside(relative);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
     return utf8_string(file);
   }
 
   std::string make_folder(const std::string& relative) const {
-    std::filesystem::create_directories(path_ / utf8_path(relative));
-    return utf8_string(path_ / utf8_path(relative));
+    std::filesystem::create_directories(inside(relative));
+    return utf8_string(inside(relative));
   }
 
  private:
+  std::filesystem::path inside(const std::string& relative) const {
+    return (path_ / utf8_path(relative)).make_preferred();
+  }
+
   std::filesystem::path path_;
 };
+
+// The system's text for a missing file or folder, as the program's errors carry it.
+inline std::string missing_file_text() {
+#ifdef _WIN32
+  return windows_error_text(2);  // ERROR_FILE_NOT_FOUND
+#else
+  return system_error_text(2);  // ENOENT
+#endif
+}
 
 // `piece` written `times` times in a row.
 inline std::string repeat(const std::string& piece, std::size_t times) {

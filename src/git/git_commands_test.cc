@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <future>
@@ -16,6 +18,8 @@
 
 namespace veltrane {
 namespace {
+
+#ifndef _WIN32
 
 using ::testing::ElementsAre;
 using testing::FakeGit;
@@ -174,6 +178,13 @@ TEST(GitCommands, FailWithoutGit) {
     EXPECT_EQ(reply.code, 1) << command;
   }
 }
+
+#else
+TEST(GitCommands, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane

@@ -9,6 +9,8 @@
 namespace veltrane {
 namespace {
 
+#ifndef _WIN32
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
@@ -92,6 +94,13 @@ TEST(GitCommit, GitsRefusalIsTheError) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "hook says no\n");
 }
+
+#else
+TEST(GitCommit, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane

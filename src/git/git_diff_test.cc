@@ -8,6 +8,8 @@
 namespace veltrane {
 namespace {
 
+#ifndef _WIN32
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::TestRepository;
@@ -101,6 +103,13 @@ TEST(GitDiff, WhiteSpaceOutputIsADiff) {
   ASSERT_TRUE(diff.ok()) << diff.error();
   EXPECT_EQ(*diff, " \n");
 }
+
+#else
+TEST(GitDiff, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane

@@ -8,6 +8,8 @@
 namespace veltrane {
 namespace {
 
+#ifndef _WIN32
+
 using ::testing::ElementsAre;
 using testing::FakeGit;
 using ::testing::MatchesRegex;
@@ -171,6 +173,13 @@ TEST(GitOverview, BranchAndLogFailuresAreSoftStatusFailureIsNot) {
   ASSERT_FALSE(outside.ok());
   EXPECT_THAT(outside.error(), ::testing::StartsWith("fatal: "));
 }
+
+#else
+TEST(GitLines, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane

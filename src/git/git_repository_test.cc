@@ -1,13 +1,17 @@
 #include "git/git_repository.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "git/git_test_support.h"
 #include "workspace/project_root.h"
 
 namespace veltrane {
 namespace {
+
+#ifndef _WIN32
 
 using testing::FakeGit;
 using testing::TestFolder;
@@ -91,6 +95,13 @@ TEST(EnsureGitRepository, ReadsGitsAnswerTrimmed) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "Git не найден: No such file or directory (os error 2)");
 }
+
+#else
+TEST(EnsureGitRepository, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane

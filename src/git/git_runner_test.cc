@@ -7,6 +7,8 @@
 namespace veltrane {
 namespace {
 
+#ifndef _WIN32
+
 using testing::FakeGit;
 using testing::TestFolder;
 
@@ -81,6 +83,13 @@ TEST(RunGit, RunsTheRealGit) {
   ASSERT_TRUE(inside.ok()) << inside.error();
   EXPECT_EQ(*inside, "true\n");
 }
+
+#else
+TEST(RunGit, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane

@@ -9,6 +9,8 @@
 namespace veltrane {
 namespace {
 
+#ifndef _WIN32
+
 using ::testing::HasSubstr;
 using testing::TestRepository;
 
@@ -84,6 +86,13 @@ TEST(GitStage, RefusesBlankPathsAfterTheRepositoryCheck) {
     }
   }
 }
+
+#else
+TEST(GitStage, NeedsGitForWindows) {
+  GTEST_SKIP() << "runs the real git and POSIX shell stand-ins for it: needs git for Windows, "
+                  "which Wine does not have";
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane

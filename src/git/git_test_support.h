@@ -3,7 +3,10 @@
 // Test support: real repositories in temp folders and stand-in `git` programs.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -52,7 +55,9 @@ class FakeGit {
  public:
   explicit FakeGit(const std::string& script_body) {
     std::string file = folder_.write("git", "#!/bin/sh\n" + script_body + "\n");
+#ifndef _WIN32
     ::chmod(file.c_str(), 0755);
+#endif
   }
   std::string search_path() const { return folder_.str(); }
   const TestFolder& folder() const { return folder_; }

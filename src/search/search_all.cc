@@ -112,8 +112,7 @@ class Walker {
     if (auto open = request_.documents.find(file_path); open != request_.documents.end()) {
       if (!queue_.put(Job{-1, &open->second, std::move(file_path)})) return;
     } else {
-      int fd = ::openat(folder.fd(), name.data(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      int fd = folder.open_file(name.data(), false);
       if (fd < 0) return;
       if (!queue_.put(Job{fd, nullptr, std::move(file_path)})) return;
     }

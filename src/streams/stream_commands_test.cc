@@ -21,12 +21,15 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-std::string read_all(const std::string& path) {
+[[maybe_unused]] std::string read_all(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TEST(StreamCommands, HeadlessFollowsTheStreamWhileInputIsOpen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "holds standard input open through a POSIX shell pipeline (setsid, sh, kill 0)";
+#else
   testing::TestFolder dir;
   // The pipe from sleep stays open: the program must end by itself when the stream does.
   std::string script =
@@ -42,6 +45,7 @@ TEST(StreamCommands, HeadlessFollowsTheStreamWhileInputIsOpen) {
   auto lines = lines_of(read_all(dir.str("out")));
   ASSERT_EQ(lines.size(), 5001u);
   for (int n = 0; n < 5000; ++n) ASSERT_EQ(Json::parse(lines[n + 1])["n"], n);
+#endif
 }
 
 TEST(StreamCommands, ClosingInputEndsAnEndlessStream) {

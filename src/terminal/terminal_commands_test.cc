@@ -1,7 +1,10 @@
 #include "terminal/terminal_commands.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -38,6 +41,7 @@ std::string base64_decode(const std::string& text) {
   return bytes;
 }
 
+#ifndef _WIN32
 // Processes whose session is `session`.
 std::vector<pid_t> session_members(pid_t session) {
   std::vector<pid_t> members;
@@ -58,6 +62,8 @@ std::vector<pid_t> session_members(pid_t session) {
   }
   return members;
 }
+
+#endif
 
 // A home folder without start-up files for the shells of a test: the user's own (a slow
 // `pyenv init`, a prompt that asks for something) would make the tests wait on them, and a shell
@@ -125,6 +131,7 @@ class Terminal {
     return wait([&] { return screen_.find(text) != std::string::npos; });
   }
 
+#ifndef _WIN32
   // The shell's pid, asked of the shell itself.
   pid_t shell_pid() {
     type("echo PI\"\"D=$$\n");
@@ -133,6 +140,7 @@ class Terminal {
     std::regex_search(screen_, match, std::regex("PID=([0-9]+)"));
     return match.empty() ? -1 : std::stoi(match[1]);
   }
+#endif
 
  private:
   CommandTable table() {
@@ -154,6 +162,20 @@ class Terminal {
   std::optional<int> exit_code_;
   bool ended_ = false;
 };
+
+#ifdef _WIN32
+// Terminals need a pseudo console (ConPTY), which the Windows build does not drive yet: starting
+// one says so, and the other terminal commands refuse with the same text.
+TEST(Terminal, SaysItIsNotAvailableOnWindows) {
+  Terminal terminal;
+  EXPECT_NE(terminal.start_error().find(kNoTerminalsText), std::string::npos)
+      << terminal.start_error();
+  auto direct = PtySession::start({login_shell(), {}, "C:\\", {}, 80, 24});
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error(), kNoTerminalsText);
+}
+#else
+// The rest runs POSIX shells on pseudo-terminals.
 
 TEST(Terminal, RunsAShellOnATerminalOfTheGivenSizeInTheFolder) {
   testing::TestFolder dir;
@@ -221,6 +243,8 @@ TEST(Terminal, SaysWhyItCannotStart) {
   Terminal too_small(std::nullopt, 0, 24);
   EXPECT_EQ(too_small.start_error(), "columns must be a whole number from 1 to 1000");
 }
+
+#endif
 
 }  // namespace
 }  // namespace veltrane

@@ -11,14 +11,12 @@
 #include <vector>
 
 #include "base/system_error.h"
-#include "watch/folder_watcher.h"
+#include "watch/change_source.h"
 #include "workspace/folder_listing.h"
 #include "workspace/ignore_rules.h"
 
 namespace veltrane {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
                                         IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
@@ -104,73 +102,61 @@ class Watcher {
   std::map<int, std::string> folders_;
 };
 
-struct Descriptors {
-  int inotify = -1;
-  int stop = -1;
-  ~Descriptors() {
-    if (inotify >= 0) ::close(inotify);
-    if (stop >= 0) ::close(stop);
+// inotify with a watch per folder, woken by an eventfd to stop.
+class InotifySource : public ChangeSource {
+ public:
+  InotifySource(int inotify, int stop, const std::string& root, std::size_t limit)
+      : inotify_(inotify), stop_(stop), root_(root), watcher_(inotify, limit) {}
+  ~InotifySource() override {
+    ::close(inotify_);
+    ::close(stop_);
   }
-};
 
-Json burst_event(const std::set<std::string>& changed) {
-  Json paths = Json::array();
-  for (const auto& path : changed) {
-    if (paths.size() == kWatchPathsPerEvent) break;
-    paths.push_back(path);
+  bool start() override { return watcher_.add_tree(root_); }
+
+  Wait wait(int milliseconds) override {
+    pollfd waits[2] = {{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    int ready = ::poll(waits, 2, milliseconds);
+    if (ready < 0 && errno != EINTR) {
+      error_ = last_system_error_text();
+      return Wait::kFailed;
+    }
+    if (waits[1].revents & POLLIN) return Wait::kStopped;
+    if (ready > 0 && (waits[0].revents & POLLIN)) return Wait::kChanges;
+    return Wait::kTimedOut;
   }
-  return Json{{"paths", std::move(paths)}, {"more", changed.size() > kWatchPathsPerEvent}};
-}
+
+  void stop() override {
+    std::uint64_t one = 1;
+    (void)!::write(stop_, &one, sizeof one);
+  }
+
+  bool read(std::set<std::string>& changed) override { return watcher_.read(changed); }
+
+  std::string error() const override { return error_; }
+
+ private:
+  int inotify_;
+  int stop_;
+  std::string root_;
+  Watcher watcher_;
+  std::string error_;
+};
 
 }  // namespace
 
-Status watch_folder(const std::string& root, StreamWriter out, const WatchLimits& limits) {
-  auto descriptors = std::make_shared<Descriptors>();
-  descriptors->inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (descriptors->inotify < 0) return fail(last_system_error_text());
-  descriptors->stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (descriptors->stop < 0) return fail(last_system_error_text());
-  out.on_cancel([descriptors] {
-    std::uint64_t one = 1;
-    (void)!::write(descriptors->stop, &one, sizeof one);
-  });
-
-  Watcher watcher(descriptors->inotify, limits.max_watches);
-  bool overflow_said = false;
-  auto say_overflow = [&] {
-    if (overflow_said) return true;
-    overflow_said = true;
-    return out.push(Json{{"overflow", true}});
-  };
-  if (!watcher.add_tree(root) && !say_overflow()) return Ok{};
-  // What changed before the watches were in place is not reported: the page lists the folder
-  // again now.
-  if (!out.push(Json{{"ready", true}})) return Ok{};
-
-  std::set<std::string> changed;
-  Clock::time_point began;
-  pollfd waits[2] = {{descriptors->inotify, POLLIN, 0}, {descriptors->stop, POLLIN, 0}};
-  while (out.is_open()) {
-    int wait_ms = -1;
-    if (!changed.empty()) {
-      auto left = std::min(limits.quiet, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             began + limits.longest - Clock::now()));
-      wait_ms = static_cast<int>(std::max<long>(0, left.count()));
-    }
-    int ready = ::poll(waits, 2, wait_ms);
-    if (ready < 0 && errno != EINTR) return fail(last_system_error_text());
-    if (waits[1].revents & POLLIN) break;  // the stream ended
-    if (ready > 0 && (waits[0].revents & POLLIN)) {
-      if (changed.empty()) began = Clock::now();
-      if (!watcher.read(changed) && !say_overflow()) break;
-      if (Clock::now() - began < limits.longest) continue;
-    }
-    if (!changed.empty() && (ready == 0 || Clock::now() - began >= limits.longest)) {
-      if (!out.push(burst_event(changed))) break;
-      changed.clear();
-    }
+Result<std::shared_ptr<ChangeSource>> ChangeSource::open(const std::string& root,
+                                                         const WatchLimits& limits) {
+  int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (inotify < 0) return fail(last_system_error_text());
+  int stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (stop < 0) {
+    std::string error = last_system_error_text();
+    ::close(inotify);
+    return fail(error);
   }
-  return Ok{};
+  return std::shared_ptr<ChangeSource>(
+      std::make_shared<InotifySource>(inotify, stop, root, limits.max_watches));
 }
 
 }  // namespace veltrane

@@ -98,21 +98,34 @@ TEST(FolderWatcher, LeavesOutIgnoredFoldersAndCoalescesABurst) {
   dir.write(".git/HEAD", "ref");
   // A checkout of 5,000 files: one or a few events, not thousands.
   fs::create_directories(dir.path() / "tree");
+  const auto began = std::chrono::steady_clock::now();
   for (int i = 0; i < 5000; ++i) dir.write("tree/f" + std::to_string(i) + ".txt", "x");
   dir.write("last.txt", "x");
+  const auto writing = std::chrono::steady_clock::now() - began;
   EXPECT_TRUE(watching.reported("last.txt"));
   watching.settle();
+#ifdef _WIN32
+  // Under Wine the 5,000 files take many seconds to write: a burst is closed at the latest after
+  // `longest`, so a slow writer makes one event per such stretch.
+  EXPECT_LE(watching.events().size(),
+            30u + static_cast<std::size_t>(writing / WatchLimits{}.longest));
+#else
+  (void)writing;
   EXPECT_LE(watching.events().size(), 30u);
+#endif
   for (const auto& event : watching.events()) {
     for (const auto& path : event["paths"]) {
       std::string text = path;
-      EXPECT_EQ(text.find("node_modules/pkg"), std::string::npos) << text;
-      EXPECT_EQ(text.find(".git/"), std::string::npos) << text;
+      EXPECT_EQ(text.find("node_modules"), std::string::npos) << text;
+      EXPECT_EQ(text.find(".git"), std::string::npos) << text;
     }
   }
 }
 
 TEST(FolderWatcher, SaysOnceWhenTheFolderHasMoreFoldersThanWatches) {
+#ifdef _WIN32
+  GTEST_SKIP() << "one ReadDirectoryChangesW watches the whole tree: there is no watch limit";
+#endif
   WatchLimits limits;
   limits.max_watches = 3;
   Watching watching(limits);

@@ -1,11 +1,6 @@
 #include "workspace/addons.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <set>
 
 #include "base/file_io.h"
@@ -29,16 +24,18 @@ std::string_view extension_of(std::string_view name) {
 }
 
 // A regular file (links followed) of at most `limit` bytes, read whole; nothing on any failure.
-std::optional<std::string> read_small_file(int folder_fd, const char* name, std::size_t limit) {
-  struct stat st {};
-  if (::fstatat(folder_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (static_cast<std::uint64_t>(st.st_size) > limit) return std::nullopt;
-  int fd = ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+std::optional<std::string> read_small_file(const FolderListing& folder, const char* name,
+                                           std::size_t limit) {
+  int fd = folder.open_file(name, true);
   if (fd < 0) return std::nullopt;
-  std::string bytes(limit + 1, '\0');
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  Result<std::size_t> length = ok ? read_into(fd, bytes.data(), bytes.size()) : fail("");
-  ::close(fd);
+  std::optional<std::uint64_t> size = regular_file_size(fd);
+  Result<std::size_t> length = fail("");
+  std::string bytes;
+  if (size && *size <= limit) {
+    bytes.resize(limit + 1);
+    length = read_into(fd, bytes.data(), bytes.size());
+  }
+  close_descriptor(fd);
   // A file that grew past the limit while it was read is left out too.
   if (!length || *length > limit) return std::nullopt;
   bytes.resize(*length);
@@ -52,7 +49,7 @@ void visit_entries(const std::filesystem::path& folder_path, std::size_t limit, 
   std::string_view name;
   EntryKind kind;
   for (std::size_t taken = 0; taken < limit && folder.next(name, kind); ++taken) {
-    visit(folder.fd(), name);
+    visit(folder, name);
   }
 }
 
@@ -136,15 +133,16 @@ std::vector<InstalledPlugin> list_installed_plugins(
 
   std::set<std::string> ids;
   for (const auto& folder : folders) {
-    visit_entries(folder, kPluginEntriesPerFolder, [&](int folder_fd, std::string_view name) {
-      if (extension_of(name) != "json") return;
-      auto text = read_small_file(folder_fd, name.data(), kPluginFileLimit);
-      if (!text || !utf8::is_valid(*text)) return;
-      auto plugin = parse_plugin_description(*text);
-      if (!plugin || !within_limits(*plugin)) return;
-      if (!ids.insert(plugin->id).second) return;
-      plugins.push_back(std::move(*plugin));
-    });
+    visit_entries(folder, kPluginEntriesPerFolder,
+                  [&](const FolderListing& listing, std::string_view name) {
+                    if (extension_of(name) != "json") return;
+                    auto text = read_small_file(listing, name.data(), kPluginFileLimit);
+                    if (!text || !utf8::is_valid(*text)) return;
+                    auto plugin = parse_plugin_description(*text);
+                    if (!plugin || !within_limits(*plugin)) return;
+                    if (!ids.insert(plugin->id).second) return;
+                    plugins.push_back(std::move(*plugin));
+                  });
   }
   return plugins;
 }
@@ -155,8 +153,8 @@ std::vector<InstalledTemplate> list_installed_templates(
   if (!resources) return items;
   for (const char* kind : kTemplateKinds) {
     visit_entries(*resources / "templates" / kind, kTemplateEntriesPerKind,
-                  [&](int folder_fd, std::string_view name) {
-                    auto text = read_small_file(folder_fd, name.data(), kTemplateFileLimit);
+                  [&](const FolderListing& listing, std::string_view name) {
+                    auto text = read_small_file(listing, name.data(), kTemplateFileLimit);
                     if (!text || !utf8::is_valid(*text)) return;
                     std::string shown = utf8::lossy(name);
                     items.push_back(InstalledTemplate{std::string(kind) + ":" + shown, shown, kind,

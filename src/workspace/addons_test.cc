@@ -120,8 +120,13 @@ TEST(ListInstalledPlugins, ReadsTheThreeFoldersWithTheirLimits) {
             "\"insert_text\":\"\"}");
   dir.make_folder("resources/extensions/folder.json");
   dir.write("elsewhere/linked.json", plugin_json("linked"));
+#ifdef _WIN32
+  // A symbolic link needs a privilege or developer mode on Windows: a copy stands in for it.
+  dir.write("resources/extensions/linked.json", plugin_json("linked"));
+#else
   std::filesystem::create_symlink(dir.path() / "elsewhere/linked.json",
                                   resources / "extensions/linked.json");
+#endif
   dir.write("data/extensions/fmt.json", plugin_json("fmt", "From data"));
   dir.write("data/extensions/user.json", plugin_json("user"));
 
@@ -171,22 +176,28 @@ TEST(ListInstalledTemplates, ReadsTheThreeKindsInOrder) {
   dir.write("templates/python/cp1251.py", "# \xcf\xf0\xe8\xe2\xe5\xf2\n");
   dir.write("templates/rust/lib.rs", repeat("y", 128000));
   dir.write("templates/react-ts/App.tsx", "export {}\n");
+  std::vector<std::string> expected_react = {"react-ts:App.tsx"};
+#ifndef _WIN32
+  // A name that is not UTF-8 (Windows names are UTF-16: every name there is Unicode).
   dir.write("templates/react-ts/bad\xff.tsx", "");
+  expected_react.push_back("react-ts:bad\xef\xbf\xbd.tsx");
+#endif
   dir.write("templates/go/main.go", "package main\n");
   dir.write("templates/main.py", "not a kind folder\n");
 
   auto items = list_installed_templates(dir.path());
   Json json = to_json(items);
-  ASSERT_EQ(json.size(), 4u) << json.dump();
+  ASSERT_EQ(json.size(), 2 + expected_react.size()) << json.dump();
   EXPECT_EQ(
       json[0].dump(),
       R"({"id":"python:main.py","name":"main.py","language":"python","content":"print('hi')\n"})");
   EXPECT_EQ(json[1]["id"], "rust:lib.rs");
   EXPECT_EQ(items[1].content.size(), 128000u);
-  std::vector<std::string> react = {json[2]["id"], json[3]["id"]};
+  std::vector<std::string> react;
+  for (std::size_t i = 2; i < json.size(); ++i) react.push_back(json[i]["id"]);
   std::sort(react.begin(), react.end());
-  EXPECT_EQ(react, (std::vector<std::string>{"react-ts:App.tsx", "react-ts:bad\xef\xbf\xbd.tsx"}));
-  EXPECT_EQ(json[3]["language"], "react-ts");
+  EXPECT_EQ(react, expected_react);
+  EXPECT_EQ(json.back()["language"], "react-ts");
 
   EXPECT_TRUE(list_installed_templates(std::nullopt).empty());
 }

@@ -1,14 +1,13 @@
 #include "workspace/command_runner.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
+#include "base/canonical_path.h"
 #include "base/child_process.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
@@ -17,20 +16,18 @@
 namespace veltrane {
 namespace {
 
-bool is_folder(const char* path) {
-  struct stat st {};
-  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // USERPROFILE when set, else HOME; the process's current folder when the chosen variable is
 // unset or does not name a folder.
 Result<std::string> fallback_folder() {
   const char* home = std::getenv("USERPROFILE");
   if (home == nullptr) home = std::getenv("HOME");
-  if (home != nullptr && is_folder(home)) return std::string(home);
-  std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
-  if (!current) return fail(last_system_error_text());
-  return std::string(current.get());
+  if (home != nullptr) {
+    if (auto folder = is_folder(home); folder && *folder) return std::string(home);
+  }
+  std::error_code error;
+  std::u8string current = std::filesystem::current_path(error).u8string();
+  if (error) return fail(system_error_text(error.value()));
+  return std::string(current.begin(), current.end());
 }
 
 // The control of the one running command. Never destroyed: the runner's thread may still use it

@@ -1,10 +1,13 @@
 #include "workspace/command_runner.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -15,8 +18,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "base/canonical_path.h"
 #include "base/test_folder.h"
 #include "workspace/workspace_test_support.h"
 
@@ -25,6 +30,32 @@ namespace {
 
 using testing::repeat;
 using testing::TestFolder;
+
+#ifdef _WIN32
+// The command prompt runs the command in the project folder; a stopped tree and quoting are
+// covered with the child processes (ChildProcessWindows).
+TEST(RunProjectCommand, RunsThroughTheCommandPromptInTheProjectFolder) {
+  TestFolder dir;
+  const std::string root = *canonical_path(dir.str());
+  const std::tuple<std::string, std::string, std::string, int> cases[] = {
+      {"  echo hi  ", "hi\r\n", "", 0},
+      {"exit /b 3", "", "", 3},
+      {"echo oops>&2& exit /b 1", "", "oops\r\n", 1},
+      {"cd", root + "\r\n", "", 0},
+  };
+  for (const auto& [command, out, err, code] : cases) {
+    auto output = run_project_command(dir.str(), command);
+    ASSERT_TRUE(output.ok()) << command << ": " << output.error();
+    EXPECT_EQ(output->stdout_text, out) << command;
+    EXPECT_EQ(output->stderr_text, err) << command;
+    EXPECT_EQ(output->code, code) << command;
+  }
+  auto refused = run_project_command(dir.str(), "   ");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Enter a command");
+}
+#else
+// The rest runs /bin/sh: POSIX only.
 
 std::string reply_text(const Result<CommandOutput>& output) {
   return output.ok() ? to_json(*output).dump() : output.error();
@@ -228,7 +259,7 @@ bool eventually(Ready ready) {
 }
 
 // The shell this process started, and the live processes named `name` in its group.
-std::pair<pid_t, std::vector<pid_t>> started_group(const std::string& name) {
+std::pair<pid_t, std::vector<pid_t> > started_group(const std::string& name) {
   pid_t shell = 0;
   for (const auto& p : all_processes()) {
     if (p.parent == ::getpid() && p.group == p.pid && p.state != 'Z') shell = p.pid;
@@ -248,7 +279,7 @@ TEST(StopProjectCommand, EndsTheWholeGroupAndRepliesWithTheOutputSoFar) {
   Result<CommandOutput> reply = fail("not run");
   std::thread runner(
       [&] { reply = run_project_command(dir.str(), "echo $$; sleep 100 & sleep 100; wait"); });
-  std::pair<pid_t, std::vector<pid_t>> group;
+  std::pair<pid_t, std::vector<pid_t> > group;
   ASSERT_TRUE(eventually([&] {
     group = started_group("sleep");
     return group.second.size() == 2;
@@ -272,7 +303,7 @@ TEST(StopProjectCommand, KillsACommandThatIgnoresTheRequestAfterTheGracePeriod) 
   std::thread runner([&] {
     reply = run_project_command(dir.str(), "trap '' TERM; echo waiting; sleep 100; echo after");
   });
-  std::pair<pid_t, std::vector<pid_t>> group;
+  std::pair<pid_t, std::vector<pid_t> > group;
   ASSERT_TRUE(eventually([&] {
     group = started_group("sleep");
     return group.second.size() == 1;
@@ -325,6 +356,8 @@ TEST(RunProjectCommand, TheProgramsExitEndsTheRunningCommand) {
   EXPECT_TRUE(eventually([&] { return has_ended(sleeper); }));
   if (!has_ended(sleeper)) ::kill(sleeper, SIGKILL);
 }
+
+#endif
 
 }  // namespace
 }  // namespace veltrane

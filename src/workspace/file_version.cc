@@ -1,14 +1,10 @@
 #include "workspace/file_version.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
 #include "base/file_io.h"
-#include "base/system_error.h"
+#include "workspace/save_system.h"
 
 namespace veltrane {
 
@@ -27,24 +23,26 @@ std::string content_version(std::string_view bytes) {
 }
 
 Result<std::string> disk_version(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::string("missing");
-    return fail(last_system_error_text());
+  bool missing = false;
+  Result<int> opened = save_system::open_reading(path, &missing);
+  if (!opened) {
+    if (missing) return std::string("missing");
+    return std::move(opened).take_error();
   }
+  const int fd = *opened;
   std::string bytes;
   std::size_t used = 0;
   while (true) {
     bytes.resize(used + 65536);
     auto count = read_into(fd, bytes.data() + used, bytes.size() - used);
     if (!count) {
-      ::close(fd);
+      (void)save_system::close_file(fd);
       return std::move(count).take_error();
     }
     used += *count;
     if (used < bytes.size()) break;
   }
-  ::close(fd);
+  (void)save_system::close_file(fd);
   bytes.resize(used);
   return content_version(bytes);
 }

@@ -1,7 +1,8 @@
 // Lower-casing outside ASCII through the system's linguistic casing (LCMapStringEx with
 // LCMAP_LINGUISTIC_CASING, invariant locale) in place of ICU, which Windows builds do without.
 // It maps one UTF-16 unit to one: the few characters whose lower case is longer (U+0130) keep
-// their one-unit form, and a final sigma is not told apart.
+// their one-unit form. The system knows no context, so the final sigma is told apart here by
+// Unicode's Final_Sigma rule.
 
 #include <windows.h>
 
@@ -9,6 +10,39 @@
 #include "workspace/lower_case.h"
 
 namespace veltrane {
+namespace {
+
+constexpr wchar_t kCapitalSigma = 0x03A3;
+constexpr wchar_t kFinalSigma = 0x03C2;
+
+bool is_cased(wchar_t c) {
+  WORD type = 0;
+  return ::GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & (C1_UPPER | C1_LOWER)) != 0;
+}
+
+// Apostrophes, word-inner punctuation and combining marks, which the rule looks through.
+bool is_case_ignorable(wchar_t c) {
+  if (c == L'\'' || c == L'.' || c == L':' || c == 0x00B7 || c == 0x2019 || c == 0x00AD)
+    return true;
+  WORD type = 0;
+  return ::GetStringTypeW(CT_CTYPE3, &c, 1, &type) && (type & C3_NONSPACING) != 0;
+}
+
+// A capital sigma that ends a word (a cased letter before it, none after it) becomes final.
+void apply_final_sigma(const std::wstring& text, std::wstring& lowered) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != kCapitalSigma) continue;
+    std::size_t before = i;
+    while (before > 0 && is_case_ignorable(text[before - 1])) --before;
+    if (before == 0 || !is_cased(text[before - 1])) continue;
+    std::size_t after = i + 1;
+    while (after < text.size() && is_case_ignorable(text[after])) ++after;
+    if (after < text.size() && is_cased(text[after])) continue;
+    lowered[i] = kFinalSigma;
+  }
+}
+
+}  // namespace
 
 LowerCaser::LowerCaser() = default;
 
@@ -29,6 +63,7 @@ void LowerCaser::lower_unicode(std::string_view text, std::string& out) const {
     return;
   }
   lowered.resize(static_cast<std::size_t>(written));
+  if (lowered.size() == wide.size()) apply_final_sigma(wide, lowered);
   out = from_wide(lowered);
 }
 

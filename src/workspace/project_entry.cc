@@ -1,12 +1,5 @@
 #include "workspace/project_entry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "base/system_error.h"
 #include "base/utf8.h"
 #include "workspace/folder_listing.h"
 #include "workspace/project_root.h"
@@ -15,7 +8,6 @@ namespace veltrane {
 namespace {
 
 constexpr const char* kInvalidName = "Недопустимое имя файла или папки";
-constexpr const char* kAlreadyExists = "Файл или папка уже существуют";
 constexpr std::u32string_view kReserved = U"\\/:*?\"<>|";
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
@@ -42,24 +34,8 @@ Result<std::string> create_project_entry(const std::string& root, const std::str
   std::string_view trimmed = utf8::trim_whitespace(name);
   if (!is_valid_entry_name(trimmed)) return fail(kInvalidName);
   std::string path = join_path(*canonical, trimmed);
-
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return fail(kAlreadyExists);
-
-  if (directory) {
-    if (::mkdir(path.c_str(), 0777) != 0) {
-      int error = errno;
-      // A folder that appeared in the meantime is what was asked for.
-      if (!(error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-        return fail(system_error_text(error));
-      }
-    }
-  } else {
-    // Create-new: never opens an existing file and never follows a link at the name.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(last_system_error_text());
-    ::close(fd);
-  }
+  Status created = create_new_entry(path, directory);
+  if (!created) return std::move(created).take_error();
   return path;
 }
 

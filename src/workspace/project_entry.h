@@ -17,9 +17,16 @@ inline constexpr std::size_t kEntryNameLimit = 128;  // UTF-8 bytes after trimmi
 // not ending in "." or a space, no control characters and none of \ / : * ? " < > |.
 bool is_valid_entry_name(std::string_view name);
 
+inline constexpr const char* kEntryExistsText = "Файл или папка уже существуют";
+
 // Creates one empty file (`directory` false) or one folder directly inside the project folder
 // and returns its full path.
 Result<std::string> create_project_entry(const std::string& root, const std::string& name,
                                          bool directory);
+
+// Creates an empty file or a folder at `path`, refusing a name that exists (a link to nothing
+// among them): an existing file is never opened and a link never followed. A folder that
+// appears meanwhile is what was asked for.
+Status create_new_entry(const std::string& path, bool directory);
 
 }  // namespace veltrane

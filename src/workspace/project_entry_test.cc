@@ -1,13 +1,18 @@
 #include "workspace/project_entry.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/canonical_path.h"
 #include "base/test_folder.h"
+#include "workspace/folder_listing.h"
 #include "workspace/text_file.h"
 #include "workspace/workspace_test_support.h"
 
@@ -20,11 +25,12 @@ using testing::TestFolder;
 constexpr const char* kInvalid = "Недопустимое имя файла или папки";
 constexpr const char* kExists = "Файл или папка уже существуют";
 
-// Every path under `folder`, relative to it.
+// Every path under `folder`, relative to it, with "/" between names.
 std::vector<std::string> contents(const std::filesystem::path& folder) {
   std::vector<std::string> paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    paths.push_back(entry.path().lexically_relative(folder).string());
+    std::u8string relative = entry.path().lexically_relative(folder).generic_u8string();
+    paths.emplace_back(relative.begin(), relative.end());
   }
   std::sort(paths.begin(), paths.end());
   return paths;
@@ -77,9 +83,9 @@ TEST(CreateProjectEntry, AppliesTheNameRule) {
         continue;
       }
       ASSERT_TRUE(created.ok()) << c.name << ": " << created.error();
-      std::string expected = std::filesystem::canonical(root).string() + "/" + c.created;
+      std::string expected = join_path(*canonical_path(root), c.created);
       EXPECT_EQ(*created, expected);
-      EXPECT_EQ(std::filesystem::is_directory(expected), directory) << c.name;
+      EXPECT_EQ(std::filesystem::is_directory(testing::utf8_path(expected)), directory) << c.name;
       EXPECT_EQ(contents(parent.path()), (std::vector<std::string>{"root", "root/" + c.created}));
     }
   }
@@ -104,23 +110,28 @@ TEST(CreateProjectEntry, RefusesWhateverExistsAndNeverLeavesTheRoot) {
   TestFolder dir;
   dir.write("src", "file content");
   dir.make_folder("lib");
-  std::filesystem::create_symlink(dir.path() / "src", dir.path() / "to-file");
-  // A dangling link must not make anything appear where it points.
-  std::filesystem::create_symlink(outside.path() / "planted", dir.path() / "dangling");
   struct Case {
     std::string name;
     bool directory;
     std::string error;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"src", false, kExists},
       {"src", true, kExists},
       {"lib", true, kExists},
       {"lib", false, kExists},
-      {"to-file", false, kExists},
-      {"dangling", false, "File exists (os error 17)"},
-      {"dangling", true, "File exists (os error 17)"},
   };
+  std::vector<std::string> expected_contents = {"lib", "src"};
+#ifndef _WIN32
+  // Symbolic links (Windows makes them only with a privilege or in developer mode).
+  std::filesystem::create_symlink(dir.path() / "src", dir.path() / "to-file");
+  // A dangling link must not make anything appear where it points.
+  std::filesystem::create_symlink(outside.path() / "planted", dir.path() / "dangling");
+  cases.push_back({"to-file", false, kExists});
+  cases.push_back({"dangling", false, "File exists (os error 17)"});
+  cases.push_back({"dangling", true, "File exists (os error 17)"});
+  expected_contents = {"dangling", "lib", "src", "to-file"};
+#endif
   for (const auto& c : cases) {
     auto created = create_project_entry(dir.str(), c.name, c.directory);
     ASSERT_FALSE(created.ok()) << c.name;
@@ -128,7 +139,7 @@ TEST(CreateProjectEntry, RefusesWhateverExistsAndNeverLeavesTheRoot) {
   }
   EXPECT_EQ(testing::read_bytes(dir.path() / "src"), "file content");
   EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
-  EXPECT_EQ(contents(dir.path()), (std::vector<std::string>{"dangling", "lib", "src", "to-file"}));
+  EXPECT_EQ(contents(dir.path()), expected_contents);
 }
 
 TEST(CreateProjectEntry, RootIsCheckedFirstAndSystemRefusalsComeAlone) {
@@ -139,7 +150,7 @@ TEST(CreateProjectEntry, RootIsCheckedFirstAndSystemRefusalsComeAlone) {
     std::string error;
   };
   const Case cases[] = {
-      {dir.str("missing"), "a/b", "Cannot open folder: No such file or directory (os error 2)"},
+      {dir.str("missing"), "a/b", "Cannot open folder: " + testing::missing_file_text()},
       {dir.write("file.txt", ""), "..", "Not a directory"},
   };
   for (const auto& c : cases) {
@@ -148,6 +159,8 @@ TEST(CreateProjectEntry, RootIsCheckedFirstAndSystemRefusalsComeAlone) {
     EXPECT_EQ(created.error(), c.error);
   }
 
+#ifndef _WIN32
+  // Access rights as an unprivileged user (POSIX).
   ::chmod(dir.str().c_str(), 0755);
   std::string frozen = dir.make_folder("frozen");
   ::chmod(frozen.c_str(), 0555);
@@ -160,6 +173,7 @@ TEST(CreateProjectEntry, RootIsCheckedFirstAndSystemRefusalsComeAlone) {
       /*unprivileged=*/true);
   EXPECT_EQ(reply, "Permission denied (os error 13)|Permission denied (os error 13)");
   EXPECT_TRUE(std::filesystem::is_empty(frozen));
+#endif
 }
 
 }  // namespace

@@ -1,11 +1,6 @@
 #include "workspace/project_search.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -21,11 +16,6 @@
 
 namespace veltrane {
 namespace {
-
-const char* find_bytes(std::string_view haystack, std::string_view needle) {
-  return static_cast<const char*>(
-      ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()));
-}
 
 class Searcher {
  public:
@@ -48,7 +38,7 @@ class Searcher {
     ++files_;
     // Only regular files are opened: opening a FIFO or a device can block, take a writer's
     // data or act on the device.
-    if (kind != EntryKind::kFile || !read_file(folder.fd(), name.data())) return;
+    if (kind != EntryKind::kFile || !read_file(folder, name.data())) return;
     file_path_.clear();
     search_text(std::string_view(buffer_.data(), length_), path, name);
   }
@@ -57,13 +47,12 @@ class Searcher {
   bool done() const { return hits_.size() >= kSearchHitLimit || files_ >= kSearchFileLimit; }
 
   // Reads a regular file of at most the size limit into buffer_; false to skip it.
-  bool read_file(int folder_fd, const char* name) {
+  bool read_file(const FolderListing& folder, const char* name) {
     if (!searchable_) return false;
-    int fd = ::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = folder.open_file(name, false);
     if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<std::uint64_t>(st.st_size) <= kSearchFileSize;
+    std::optional<std::uint64_t> size = regular_file_size(fd);
+    bool ok = size && *size <= kSearchFileSize;
     length_ = 0;
     if (ok) {
       // One byte past the limit is room enough to see that a file grew beyond it meanwhile.
@@ -73,7 +62,7 @@ class Searcher {
       if (length) length_ = *length;
       ok = length && length_ <= kSearchFileSize;
     }
-    ::close(fd);
+    close_descriptor(fd);
     return ok;
   }
 
@@ -99,8 +88,8 @@ class Searcher {
       if (at == std::string_view::npos) return;
       line += static_cast<std::size_t>(std::count(base + counted, base + at, '\n'));
       counted = at;
-      const void* before = at == 0 ? nullptr : ::memrchr(base, '\n', at);
-      std::size_t start = before ? static_cast<const char*>(before) - base + 1 : 0;
+      std::size_t before = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+      std::size_t start = before == std::string_view::npos ? 0 : before + 1;
       const void* after = std::memchr(base + at, '\n', text.size() - at);
       std::size_t end = after ? static_cast<const char*>(after) - base : text.size();
       std::size_t content_end = end;
@@ -138,7 +127,7 @@ class Searcher {
       return needle_ascii_ && find_folded(content, needle_, 0) != std::string_view::npos;
     }
     lower_.lower(content, unicode_line_);
-    return find_bytes(unicode_line_, needle_) != nullptr;
+    return std::string_view(unicode_line_).find(needle_) != std::string_view::npos;
   }
 
   void add_hit(const std::string& folder, std::string_view name, std::size_t line,

@@ -1,9 +1,12 @@
 #include "workspace/project_search.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/canonical_path.h"
 #include "base/test_folder.h"
+#include "workspace/folder_listing.h"
 
 namespace veltrane {
 namespace {
@@ -20,9 +25,7 @@ namespace {
 using testing::repeat;
 using testing::TestFolder;
 
-std::string canonical(const TestFolder& dir) {
-  return std::filesystem::canonical(dir.path()).string();
-}
+std::string canonical(const TestFolder& dir) { return *canonical_path(dir.str()); }
 
 // Hits as "relative/path:line:preview", in reply order.
 std::vector<std::string> found(const TestFolder& dir, const std::string& query) {
@@ -30,11 +33,12 @@ std::vector<std::string> found(const TestFolder& dir, const std::string& query) 
   EXPECT_TRUE(hits.ok()) << hits.error();
   std::vector<std::string> result;
   if (!hits.ok()) return result;
-  std::string root = canonical(dir) + "/";
+  std::string root = join_path(canonical(dir), "");
   for (const auto& hit : *hits) {
     EXPECT_EQ(hit.path.rfind(root, 0), 0u) << hit.path;
-    result.push_back(hit.path.substr(root.size()) + ":" + std::to_string(hit.line) + ":" +
-                     hit.preview);
+    std::string relative = hit.path.substr(root.size());
+    std::replace(relative.begin(), relative.end(), kPathSeparator, '/');
+    result.push_back(relative + ":" + std::to_string(hit.line) + ":" + hit.preview);
   }
   return result;
 }
@@ -56,7 +60,7 @@ TEST(SearchProject, QueryIsCheckedBeforeTheRoot) {
       {dir.str(), repeat("q", 151), "Search query too long"},
       {dir.str(), repeat("q", 149) + "  ", "Search query too long"},
       {dir.str("missing"), repeat("q", 151), "Search query too long"},
-      {dir.str("missing"), "x", "Cannot open folder: No such file or directory (os error 2)"},
+      {dir.str("missing"), "x", "Cannot open folder: " + testing::missing_file_text()},
       {dir.str("a.txt"), "x", "Not a directory"},
   };
   for (const auto& c : cases) {
@@ -143,19 +147,27 @@ TEST(SearchProject, SkipsWhatIsNotSearched) {
   dir.write("over.txt", "needle" + repeat(" ", kSearchFileSize - 5));
   dir.write("l1/l2/l3/l4/l5/l6/l7/level8.txt", "needle\n");
   dir.write("l1/l2/l3/l4/l5/l6/l7/l8/level9.txt", "needle\n");
-  dir.write("bad\xff.txt", "needle\n");
   dir.write(".veltrane-save-0123456789ab.tmp", "needle\n");  // left by a killed save
+  std::vector<std::string> expected = {"dist2:1:needle", "exact.txt:1:needle",
+                                       "l1/l2/l3/l4/l5/l6/l7/level8.txt:1:needle"};
+#ifndef _WIN32
+  // Names that are not UTF-8 and symbolic links: Windows names are UTF-16, and its links need a
+  // privilege or developer mode.
+  dir.write("bad\xff.txt", "needle\n");
   std::filesystem::create_symlink(outside.path() / "linked.txt", dir.path() / "file-link.txt");
   std::filesystem::create_directory_symlink(outside.path(), dir.path() / "folder-link");
+  expected.insert(expected.begin(), "bad\xef\xbf\xbd.txt:1:needle");
+#endif
 
   std::vector<std::string> hits = found(dir, "needle");
   std::sort(hits.begin(), hits.end());
-  EXPECT_EQ(hits, (std::vector<std::string>{"bad\xef\xbf\xbd.txt:1:needle", "dist2:1:needle",
-                                            "exact.txt:1:needle",
-                                            "l1/l2/l3/l4/l5/l6/l7/level8.txt:1:needle"}));
+  EXPECT_EQ(hits, expected);
 }
 
 TEST(SearchProject, NeverOpensWhatIsNotARegularFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and inotify are POSIX; a Windows listing shows files and folders only";
+#else
   TestFolder dir;
   dir.write("plain.txt", "needle\n");
   ASSERT_EQ(::mkfifo(dir.str("pipe").c_str(), 0600), 0);
@@ -180,6 +192,7 @@ TEST(SearchProject, NeverOpensWhatIsNotARegularFile) {
   ::close(watch);
   EXPECT_NE(std::find(opened.begin(), opened.end(), "plain.txt"), opened.end());
   EXPECT_EQ(std::find(opened.begin(), opened.end(), "pipe"), opened.end());
+#endif
 }
 
 TEST(SearchProject, CountsAThousandFilesIncludingOnesTooLargeToRead) {

@@ -1,25 +1,39 @@
 #include "workspace/project_tree.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/canonical_path.h"
+#include "base/json.h"
 #include "base/test_folder.h"
+#include "workspace/folder_listing.h"
 #include "workspace/workspace_test_support.h"
+#ifdef _WIN32
+#include "base/system_error.h"
+#include "base/wide_text.h"
+#endif
 
 namespace veltrane {
 namespace {
 
 using testing::TestFolder;
 
-std::string canonical(const TestFolder& dir) {
-  return std::filesystem::canonical(dir.path()).string();
-}
+std::string canonical(const TestFolder& dir) { return *canonical_path(dir.str()); }
+
+// A path as JSON text, quoted (Windows paths hold backslashes, which JSON escapes).
+std::string json_path(const std::string& path) { return Json(path).dump(); }
 
 std::vector<std::string> names(const std::vector<TreeNode>& nodes) {
   std::vector<std::string> result;
@@ -31,8 +45,10 @@ std::vector<std::string> names(const std::vector<TreeNode>& nodes) {
 void flatten(const std::vector<TreeNode>& nodes, const std::string& root,
              std::vector<std::string>& out) {
   for (const auto& node : nodes) {
-    EXPECT_EQ(node.path.rfind(root + "/", 0), 0u) << node.path;
-    out.push_back(node.path.substr(root.size() + 1) + (node.directory ? "/" : ""));
+    EXPECT_EQ(node.path.rfind(join_path(root, ""), 0), 0u) << node.path;
+    std::string relative = node.path.substr(root.size() + 1);
+    std::replace(relative.begin(), relative.end(), kPathSeparator, '/');
+    out.push_back(relative + (node.directory ? "/" : ""));
     flatten(node.children, root, out);
   }
 }
@@ -86,10 +102,13 @@ TEST(ListProject, SkipsIgnoredNamesAndLinksAtEveryDepth) {
         "src/keep.txt", "src/.veltrane-save-0123456789ab.tmp"}) {
     dir.write(file, "x");
   }
+#ifndef _WIN32
+  // Symbolic links (Windows makes them only with a privilege or in developer mode).
   std::filesystem::create_directory_symlink(outside.path(), dir.path() / "src" / "outside");
   std::filesystem::create_directory_symlink(dir.path() / "src", dir.path() / "src-link");
   std::filesystem::create_symlink(dir.path() / "my.git", dir.path() / "file-link");
   std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "dangling");
+#endif
 
   auto tree = list_project(dir.str());
   ASSERT_TRUE(tree.ok()) << tree.error();
@@ -102,22 +121,27 @@ TEST(ListProject, NodesCarryCanonicalPathsAndEmptyChildrenForFiles) {
   TestFolder dir;
   dir.write("proj/sub/a.txt", "x");
   dir.write("proj/b.txt", "x");
+  std::vector<std::string> given_roots = {dir.str("proj"), dir.str("proj/sub/../.") + "/"};
+#ifndef _WIN32
   std::filesystem::create_directory_symlink(dir.path() / "proj", dir.path() / "via-link");
-  std::string root = canonical(dir) + "/proj";
-  for (const std::string& given :
-       {dir.str("proj"), dir.str("via-link"), dir.str("proj/sub/../.") + "/"}) {
+  given_roots.push_back(dir.str("via-link"));
+#endif
+  std::string root = join_path(canonical(dir), "proj");
+  std::string sub = join_path(root, "sub");
+  for (const std::string& given : given_roots) {
     auto tree = list_project(given);
     ASSERT_TRUE(tree.ok()) << tree.error();
-    EXPECT_EQ(to_json(*tree).dump(), R"([{"name":"sub","path":")" + root +
-                                         R"(/sub","directory":true,"children":[)" +
-                                         R"({"name":"a.txt","path":")" + root +
-                                         R"(/sub/a.txt","directory":false,"children":[]}]},)" +
-                                         R"({"name":"b.txt","path":")" + root +
-                                         R"(/b.txt","directory":false,"children":[]}])")
+    EXPECT_EQ(to_json(*tree).dump(),
+              R"([{"name":"sub","path":)" + json_path(sub) + R"(,"directory":true,"children":[)" +
+                  R"({"name":"a.txt","path":)" + json_path(join_path(sub, "a.txt")) +
+                  R"(,"directory":false,"children":[]}]},)" + R"({"name":"b.txt","path":)" +
+                  json_path(join_path(root, "b.txt")) + R"(,"directory":false,"children":[]}])")
         << given;
   }
 }
 
+#ifndef _WIN32
+// Windows names are UTF-16: every name there is Unicode.
 TEST(ListProject, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
   TestFolder dir;
   dir.write("bad\xff.txt", "x");
@@ -129,6 +153,8 @@ TEST(ListProject, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
   EXPECT_EQ((*tree)[1].name, "bad\xef\xbf\xbd.txt");
   EXPECT_EQ((*tree)[1].path, canonical(dir) + "/bad\xef\xbf\xbd.txt");
 }
+
+#endif
 
 TEST(ListProject, BudgetOf2500NodesIsSpentDepthFirstInSortOrder) {
   {
@@ -159,6 +185,36 @@ TEST(ListProject, BudgetOf2500NodesIsSpentDepthFirstInSortOrder) {
   }
 }
 
+#ifdef _WIN32
+// Symbolic links to folders and files are left out, as on Linux; folders deeper than MAX_PATH
+// are listed through the long form.
+TEST(ListProject, LinksAreLeftOutAndLongPathsListedOnWindows) {
+  TestFolder dir;
+  dir.write("real/inside.txt", "x");
+  std::string deep = "deep";
+  for (int i = 0; i < 5; ++i) deep += "/level-" + std::to_string(i) + "-" + std::string(50, 'n');
+  dir.write(deep + "/far.txt", "x");
+  ASSERT_GT(dir.str(deep).size(), 300u);
+  const DWORD unprivileged = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  bool made = ::CreateSymbolicLinkW(to_wide_path(dir.str("folder-link")).c_str(),
+                                    to_wide_path(dir.str("real")).c_str(),
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged) &&
+              ::CreateSymbolicLinkW(to_wide_path(dir.str("file-link.txt")).c_str(),
+                                    to_wide_path(dir.str("real/inside.txt")).c_str(), unprivileged);
+  // Wine's CreateSymbolicLinkW reports success and makes nothing.
+  if (!made || !std::filesystem::exists(dir.path() / "file-link.txt")) {
+    std::printf("this system makes no symbolic links here: links are not part of this run\n");
+  }
+  auto tree = list_project(dir.str());
+  ASSERT_TRUE(tree.ok()) << tree.error();
+  std::vector<std::string> listed = flat(*tree, canonical(dir));
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "folder-link/"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "file-link.txt"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "real/inside.txt"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), deep + "/far.txt"), listed.end());
+}
+#endif
+
 TEST(ListProject, DescendsSevenLevels) {
   TestFolder dir;
   dir.write("l1/l2/l3/l4/l5/l6/l7/l8/l9/l10/deep.txt", "x");
@@ -171,6 +227,9 @@ TEST(ListProject, DescendsSevenLevels) {
 }
 
 TEST(ListProject, UnreadableFolderIsListedWithEmptyChildren) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX access rights as an unprivileged user (needs fork)";
+#else
   TestFolder dir;
   ::chmod(dir.str().c_str(), 0755);
   dir.write("locked/hidden.txt", "x");
@@ -187,6 +246,7 @@ TEST(ListProject, UnreadableFolderIsListedWithEmptyChildren) {
                        R"(/locked","directory":true,"children":[]},{"name":"open","path":")" +
                        root + R"(/open","directory":true,"children":[{"name":"seen.txt","path":")" +
                        root + R"(/open/seen.txt","directory":false,"children":[]}]}])");
+#endif
 }
 
 TEST(ListProject, RootFailures) {
@@ -197,9 +257,13 @@ TEST(ListProject, RootFailures) {
   };
   const Case cases[] = {
       {dir.write("file.txt", "x"), "Not a directory"},
-      {dir.str("missing"), "Cannot open folder: No such file or directory (os error 2)"},
+      {dir.str("missing"), "Cannot open folder: " + testing::missing_file_text()},
       {"", "Cannot open folder: No such file or directory (os error 2)"},
+#ifdef _WIN32
+      {dir.str("file.txt/inner"), "Cannot open folder: " + windows_error_text(3)},
+#else
       {dir.str("file.txt/inner"), "Cannot open folder: Not a directory (os error 20)"},
+#endif
   };
   for (const auto& c : cases) {
     auto tree = list_project(c.root);

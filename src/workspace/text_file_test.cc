@@ -1,6 +1,11 @@
 #include "workspace/text_file.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -9,7 +14,9 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -18,11 +25,16 @@
 #include "base/test_folder.h"
 #include "workspace/file_version.h"
 #include "workspace/workspace_test_support.h"
+#ifdef _WIN32
+#include "base/wide_text.h"
+#endif
 
 namespace veltrane {
 namespace {
 
+#ifndef _WIN32
 using testing::in_child;
+#endif
 using testing::read_bytes;
 using testing::repeat;
 using testing::TestFolder;
@@ -39,7 +51,7 @@ TEST(ReadTextFile, ReadsAndRefusesInTheOrderOfItsChecks) {
        "File is larger than the 5 MB editor limit"},
       {dir.write("cp1251.txt", "\xcf\xf0\xe8\xe2\xe5\xf2"),
        "This file is not UTF-8 text or cannot be read: stream did not contain valid UTF-8"},
-      {dir.str("missing.txt"), "Cannot open file: No such file or directory (os error 2)"},
+      {dir.str("missing.txt"), "Cannot open file: " + testing::missing_file_text()},
       {dir.make_folder("folder"), "This is not a file"},
       {dir.write("empty.txt", ""), ""},
   };
@@ -108,6 +120,10 @@ TEST(WriteTextFile, WritesExactBytesUpToTheLimit) {
 }
 
 TEST(WriteTextFile, ReplacesAtomicallyKeepingModeAndLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX modes and symbolic links; WriteTextFile.ReplacesOrWritesInPlaceOnWindows "
+                  "covers Windows";
+#else
   TestFolder dir;
   std::string target = dir.write("real.txt", "old");
   ::chmod(target.c_str(), 0640);
@@ -122,9 +138,13 @@ TEST(WriteTextFile, ReplacesAtomicallyKeepingModeAndLinks) {
                                                                std::filesystem::perms::group_read);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
       << "no temporary file is left behind";
+#endif
 }
 
 TEST(WriteTextFile, InterruptedSaveLeavesTheOldFileWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs fork and a file-size limit (setrlimit), which Windows does not have";
+#else
   TestFolder dir;
   std::string path = dir.write("keep.txt", "the user's precious text");
   // A file-size limit makes the write fail midway, as a full disk would.
@@ -138,9 +158,14 @@ TEST(WriteTextFile, InterruptedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(error, "Cannot save file: File too large (os error 27)");
   EXPECT_EQ(read_bytes(path), "the user's precious text");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+#endif
 }
 
 TEST(WriteTextFile, ReadOnlyFileAndReadOnlyFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX access rights as another user; "
+                  "WriteTextFile.ReplacesOrWritesInPlaceOnWindows covers a read-only file";
+#else
   TestFolder dir;
   ::chmod(dir.str().c_str(), 0777);
   std::string locked = dir.write("locked.txt", "old");
@@ -166,6 +191,7 @@ TEST(WriteTextFile, ReadOnlyFileAndReadOnlyFolder) {
   EXPECT_EQ(read_bytes(inside), "new content") << "a folder without room for a new file: in place";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), {}), 0)
       << "the copy is removed once the new text is flushed";
+#endif
 }
 
 TEST(WriteTextFile, PathsHoldingNulAreRefused) {
@@ -183,6 +209,7 @@ TEST(WriteTextFile, PathsHoldingNulAreRefused) {
 
 // ---- what a crash leaves ------------------------------------------------------------------
 
+#ifndef _WIN32
 // The point where the saving child stops itself with SIGKILL.
 struct KillPoint {
   const char* step;
@@ -305,8 +332,12 @@ const SaveCase kSaveCases[] = {
        return names[0];
      }},
 };
+#endif
 
 TEST(WriteTextFile, AKilledSaveLeavesTheWholeOldOrNewTextOnEveryPath) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs fork to kill a save midway";
+#else
   for (const auto& c : kSaveCases) {
     if (c.unprivileged && ::geteuid() != 0) continue;  // needs a second user
     std::string old_text = std::string(c.name) == "dangling link" ? "" : kOldText;
@@ -327,9 +358,13 @@ TEST(WriteTextFile, AKilledSaveLeavesTheWholeOldOrNewTextOnEveryPath) {
             : std::vector<std::string>{"temporary 0", "temporary 1048576", "temporary 3145728"};
     EXPECT_EQ(seen, expected) << c.name;
   }
+#endif
 }
 
 TEST(WriteTextFile, KeepsOwnerGroupModeAndExtendedAttributes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX owner, group, mode and extended attributes";
+#else
   TestFolder dir;
   ::chmod(dir.str().c_str(), 0777);
   std::string file = dir.write("shared.txt", "old");
@@ -365,6 +400,7 @@ TEST(WriteTextFile, KeepsOwnerGroupModeAndExtendedAttributes) {
     EXPECT_STREQ(value, "kept");
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+#endif
 }
 
 TEST(WriteTextFile, TemporaryNamesAreShortAndStaleOnesAreRemoved) {
@@ -387,6 +423,7 @@ TEST(WriteTextFile, TemporaryNamesAreShortAndStaleOnesAreRemoved) {
   EXPECT_TRUE(std::filesystem::exists(other));
 }
 
+#ifndef _WIN32
 // Runs `body` in a child with a mount namespace of its own and a small tmpfs at `mount_point`;
 // "skip: …" when this system does not allow it.
 std::string with_small_disk(const std::string& mount_point, const std::string& options,
@@ -419,7 +456,12 @@ void fill(const std::string& folder, bool inodes) {
   }
 }
 
+#endif
+
 TEST(WriteTextFile, AFullDiskRefusesTheSaveAndKeepsTheOldText) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a mount namespace with a small tmpfs (Linux)";
+#else
   TestFolder dir;
   std::string disk = dir.make_folder("disk");
   std::string outside = dir.make_folder("data");
@@ -468,7 +510,124 @@ TEST(WriteTextFile, AFullDiskRefusesTheSaveAndKeepsTheOldText) {
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 0)
       << "copies of the old text are removed once the save is done or refused";
+#endif
 }
+
+#ifdef _WIN32
+// Over an existing file the new text comes in by ReplaceFileW, which keeps the file's attributes;
+// a file with a second hard link is written in place; a read-only file is refused.
+TEST(WriteTextFile, ReplacesOrWritesInPlaceOnWindows) {
+  TestFolder dir;
+  std::string hidden = dir.write("hidden.txt", "old");
+  ASSERT_TRUE(::SetFileAttributesW(to_wide_path(hidden).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  std::string first = dir.write("first.txt", "old");
+  std::string second = dir.str("second.txt");
+  std::filesystem::create_hard_link(testing::utf8_path(first), testing::utf8_path(second));
+  std::string locked = dir.write("locked.txt", "old");
+  ASSERT_TRUE(::SetFileAttributesW(to_wide_path(locked).c_str(), FILE_ATTRIBUTE_READONLY));
+  // Wine maps the attribute to the POSIX mode, which does not hold back a root user.
+  HANDLE writer = ::CreateFileW(to_wide_path(locked).c_str(), GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool read_only_holds = writer == INVALID_HANDLE_VALUE;
+  if (!read_only_holds) {
+    ::CloseHandle(writer);
+    std::printf("read-only attribute not enforced here (Wine as root): that case is left out\n");
+  }
+  struct Case {
+    std::string path;
+    std::string error;                 // empty: saved
+    std::vector<std::string> showing;  // the names that must show the new text
+  };
+  const Case cases[] = {
+      {hidden, "", {hidden}},
+      {first, "", {first, second}},
+      {dir.str("new.txt"), "", {dir.str("new.txt")}},
+      {dir.str("ünïcödé файл.txt"), "", {dir.str("ünïcödé файл.txt")}},
+      {locked, "Cannot save file: " + windows_error_text(ERROR_ACCESS_DENIED), {}},
+  };
+  for (const auto& c : cases) {
+    if (c.path == locked && !read_only_holds) continue;
+    auto written = write_text_file(c.path, "new");
+    if (c.error.empty()) {
+      EXPECT_TRUE(written.ok()) << c.path << ": " << written.error();
+    } else {
+      ASSERT_FALSE(written.ok()) << c.path;
+      EXPECT_EQ(written.error(), c.error);
+    }
+    for (const auto& name : c.showing)
+      EXPECT_EQ(read_bytes(testing::utf8_path(name)), "new") << name;
+  }
+  EXPECT_EQ(read_bytes(testing::utf8_path(locked)), "old");
+  EXPECT_NE(::GetFileAttributesW(to_wide_path(hidden).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u)
+      << "the replaced file's attributes are kept";
+  ::SetFileAttributesW(to_wide_path(locked).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 6)
+      << "no temporary file or copy is left behind";
+}
+
+// A save through a symbolic link writes the file it points to; the link stays a link.
+TEST(WriteTextFile, ALinkStaysALinkOnWindows) {
+  TestFolder dir;
+  std::string target = dir.write("real.txt", "old");
+  std::string link = dir.str("link.txt");
+  bool made = ::CreateSymbolicLinkW(to_wide_path(link).c_str(), to_wide_path(target).c_str(),
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  // Wine's CreateSymbolicLinkW reports success and makes nothing.
+  if (!made || ::GetFileAttributesW(to_wide_path(link).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "this system makes no symbolic links here (needs a privilege or developer "
+                    "mode on Windows; Wine makes none)";
+  }
+  ASSERT_TRUE(write_text_file(link, "new through link").ok());
+  DWORD attributes = ::GetFileAttributesW(to_wide_path(link).c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link stays a link";
+  EXPECT_EQ(read_bytes(target), "new through link");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+      << "no temporary file is left behind";
+}
+
+// Where a save may go on Windows: drive letters and shares as roots, either separator, names
+// compared without regard to case, and paths longer than MAX_PATH.
+TEST(WriteTextFile, DestinationsOnWindows) {
+  TestFolder dir;
+  std::string deep = dir.str();
+  for (int i = 0; i < 12; ++i) deep += "\\a-folder-name-long-enough-" + std::to_string(i);
+  ASSERT_GT(deep.size(), 300u);
+  std::filesystem::create_directories(to_wide_path(deep));
+  dir.write("note.txt", "old");
+  struct Case {
+    std::string path;
+    std::string error;  // empty: saved, and read back
+  };
+  const Case cases[] = {
+      {"C:\\", "Destination directory does not exist"},
+      {"C:", "Destination directory does not exist"},
+      {"\\\\server\\share\\", "Destination directory does not exist"},
+      {"\\\\server\\share", "Destination directory does not exist"},
+      {dir.str() + "\\missing\\x.txt", "Destination directory does not exist"},
+      // Windows resolves ".." in the text: a missing folder before it does not matter.
+      {dir.str() + "/missing\\..\\lexical.txt", ""},
+      {dir.str() + "/forward.txt", ""},
+      {dir.str() + "\\NOTE.TXT", ""},
+      {deep + "\\far.txt", ""},
+  };
+  for (const auto& c : cases) {
+    auto written = write_text_file(c.path, "new");
+    if (!c.error.empty()) {
+      ASSERT_FALSE(written.ok()) << c.path;
+      EXPECT_EQ(written.error(), c.error) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(written.ok()) << c.path << ": " << written.error();
+    auto read = read_text_file(c.path);
+    ASSERT_TRUE(read.ok()) << c.path << ": " << read.error();
+    EXPECT_EQ(read->content, "new") << c.path;
+  }
+  EXPECT_EQ(read_bytes(dir.path() / "note.txt"), "new") << "NOTE.TXT is note.txt";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4)
+      << "note.txt, lexical.txt, forward.txt and the deep folder; nothing left behind";
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane

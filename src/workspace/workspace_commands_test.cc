@@ -6,8 +6,11 @@
 #include <string>
 
 #include "app/program_for_tests.h"
+#include "base/canonical_path.h"
+#include "base/json.h"
 #include "base/test_folder.h"
 #include "commands/dispatcher.h"
+#include "workspace/folder_listing.h"
 
 namespace veltrane {
 namespace {
@@ -86,12 +89,24 @@ TEST(WorkspaceCommands, AddOnsComeFromTheResourcesFolderFoundOnEachCall) {
 TEST(WorkspaceCommands, AnswerThroughInvoke) {
   TestFolder dir;
   dir.write("project/src/main.rs", "fn main() {\r\n    println!(\"Привет\");\r\n}\r\n");
-  const std::string root = std::filesystem::canonical(dir.path()).string() + "/project";
+  const std::string root = join_path(*canonical_path(dir.str()), "project");
+  const std::string src = join_path(root, "src");
+  const std::string main_rs = join_path(src, "main.rs");
   auto invoke = [](const std::string& name, const std::string& args) {
     auto run = testing::run_program({"--invoke", name, args});
     return run.code == 0 ? run.out : "error: " + run.err;
   };
-  const std::string r = R"({"root":")" + root + R"(")";
+  // Paths go into JSON as JSON strings (Windows paths hold backslashes).
+  auto text = [](const std::string& value) { return Json(value).dump(); };
+  const std::string r = R"({"root":)" + text(root);
+#ifdef _WIN32
+  const std::string listing_command =
+      "(if exist notes.md if exist src echo notes.md src)& exit /b 4";
+  const std::string listing = "notes.md src\r\n";
+#else
+  const std::string listing_command = "ls; exit 4";
+  const std::string listing = "notes.md\nsrc\n";
+#endif
   struct Case {
     const char* name;
     std::string args;
@@ -99,21 +114,22 @@ TEST(WorkspaceCommands, AnswerThroughInvoke) {
   };
   const Case cases[] = {
       {"list_project", r + "}",
-       R"([{"name":"src","path":")" + root +
-           R"(/src","directory":true,"children":[{"name":"main.rs","path":")" + root +
-           R"(/src/main.rs","directory":false,"children":[]}]}])"
+       R"([{"name":"src","path":)" + text(src) +
+           R"(,"directory":true,"children":[{"name":"main.rs","path":)" + text(main_rs) +
+           R"(,"directory":false,"children":[]}]}])"
            "\n"},
       {"search_project", r + R"(,"query":"привет"})",
-       R"([{"path":")" + root +
-           R"(/src/main.rs","line":2,"preview":"println!(\"Привет\");"}])"
+       R"([{"path":)" + text(main_rs) +
+           R"(,"line":2,"preview":"println!(\"Привет\");"}])"
            "\n"},
       {"create_project_entry", r + R"(,"name":" notes.md ","directory":false})",
-       "\"" + root + "/notes.md\"\n"},
+       text(join_path(root, "notes.md")) + "\n"},
       {"create_project_entry", r + R"(,"name":"../evil","directory":true})",
        "error: Недопустимое имя файла или папки\n"},
-      {"run_project_command", r + R"(,"command":"ls; exit 4"})",
-       R"({"stdout":"notes.md\nsrc\n","stderr":"","code":4})"
-       "\n"},
+      {"run_project_command", r + R"(,"command":)" + text(listing_command) + "}",
+       R"({"stdout":)" + text(listing) +
+           R"(,"stderr":"","code":4})"
+           "\n"},
       {"run_project_command", R"({"root":null,"command":"  "})", "error: Enter a command\n"},
       {"list_project", "{}", "error: command list_project missing required key root\n"},
   };

@@ -1,8 +1,10 @@
 #pragma once
 
 // Test support for the workspace tests: running a body in a forked child, optionally as an
-// unprivileged user so that access rights apply even when the tests run as root.
+// unprivileged user so that access rights apply even when the tests run as root. POSIX only: the
+// tests that need it are skipped on Windows.
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,3 +47,4 @@ inline std::string in_child(const std::function<std::string()>& body, bool unpri
 }
 
 }  // namespace veltrane::testing
+#endif
