@@ -249,10 +249,8 @@ export class LspSession {
     // Requests made meanwhile wait for the next start (failed: they end).
     const waiting = this.ready;
     this.ready = deferred<void>();
-    if (phase === "failed") {
-      this.ready.reject(new RpcError(REQUEST_CANCELLED, message ?? "failed"));
-      waiting.reject(new RpcError(REQUEST_CANCELLED, message ?? "failed"));
-    }
+    this.ready.promise.then(waiting.resolve, waiting.reject);
+    if (phase === "failed") this.ready.reject(new RpcError(REQUEST_CANCELLED, message ?? "failed"));
     this.hooks.status(phase, message);
   }
 
