@@ -39,7 +39,7 @@ interface FakeStream {
 }
 
 /** The back end's side of lsp_start and lsp_send, driven by the test. */
-function fakeTransport(refuse: Record<string, string> = {}) {
+function fakeTransport(refuse: Record<string, string> = {}, roots: Record<string, string> = {}) {
   const streams: FakeStream[] = [];
   const sent: [string, RpcMessage][] = [];
   const transport: LspTransport = {
@@ -55,6 +55,7 @@ function fakeTransport(refuse: Record<string, string> = {}) {
       streams.push(stream);
       return {
         id: stream.id,
+        root: roots[args.folder] ?? args.folder,
         end: async () => {
           stream.ended = true;
           handlers.end(null);
@@ -171,6 +172,26 @@ describe("sessions", () => {
     expect(t.statuses.filter(([id]) => id === "clangd").map(([, phase]) => phase)).toEqual([
       "starting",
       "running",
+    ]);
+  });
+
+  it("initialises once the reply came when the process started before it, at the root chosen", async () => {
+    const sent: RpcMessage[] = [];
+    const transport: LspTransport = {
+      async start(_args, handlers) {
+        handlers.event({ started: { generation: 1 } });
+        return { id: "s1", root: "/p/sub", end: async () => handlers.end(null) };
+      },
+      async send(_stream, message) {
+        sent.push(message);
+        return {};
+      },
+    };
+    const manager = new LspManager(transport, SERVERS, { status: () => {}, diagnostics: () => {} });
+    manager.sync([doc("/p/sub/a.py", "python")], "/p");
+    await tick();
+    expect(sent.map((m) => [m.method, (m.params as { rootUri?: string }).rootUri])).toEqual([
+      ["initialize", "file:///p/sub"],
     ]);
   });
 

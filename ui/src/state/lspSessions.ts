@@ -37,7 +37,7 @@ export interface LspTransport {
   start(
     args: { server: string; folder: string; file?: string },
     handlers: { event(event: LspStreamEvent): void; end(error: string | null): void },
-  ): Promise<{ id: string; end(): Promise<void> }>;
+  ): Promise<{ id: string; root: string; end(): Promise<void> }>;
   send(stream: string, message: RpcMessage): Promise<unknown>;
 }
 
@@ -157,6 +157,8 @@ function untilCancelled<T>(promise: Promise<T>, token: CancelToken | undefined):
 export class LspSession {
   readonly rpc: RpcClient;
   private stream: { id: string; end(): Promise<void> } | null = null;
+  /** The process started before the reply to lsp_start came: initialised once it has. */
+  private startedEarly = false;
   private ready = deferred<void>();
   private initialised = false;
   private over = false;
@@ -199,6 +201,11 @@ export class LspSession {
         return;
       }
       this.stream = stream;
+      this.root = stream.root;
+      if (this.startedEarly) {
+        this.startedEarly = false;
+        void this.initialise();
+      }
     } catch (failure) {
       this.over = true;
       this.ready.reject(failure);
@@ -233,8 +240,10 @@ export class LspSession {
 
   private event(event: LspStreamEvent): void {
     if (this.over) return;
-    if ("started" in event) void this.initialise();
-    else if ("message" in event) this.rpc.receive(event.message);
+    if ("started" in event) {
+      if (this.stream === null) this.startedEarly = true;
+      else void this.initialise();
+    } else if ("message" in event) this.rpc.receive(event.message);
     else if ("exited" in event) this.lost("restarting", null);
     else if ("failed" in event) {
       this.lost("failed", event.failed);
