@@ -63,7 +63,7 @@ describe("the status bar's item", () => {
       {
         label: "The language server pylsp stopped 3 times and was not restarted",
         tooltip: { text: "The language server pylsp stopped 3 times and was not restarted" },
-        tone: "off",
+        tone: "failed",
       },
     ],
     [

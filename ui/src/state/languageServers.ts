@@ -51,7 +51,8 @@ export interface ServerStatusItem {
   /** The server's name, or the reason it stopped. */
   label: string;
   tooltip: Message;
-  tone: "ok" | "busy" | "off";
+  /** off: not installed or ended; failed: stopped for good. */
+  tone: "ok" | "busy" | "off" | "failed";
 }
 
 export function serverStatusItem(
@@ -76,7 +77,7 @@ export function serverStatusItem(
       return {
         label: status.message ?? server.name,
         tooltip: { text: status.message ?? server.name },
-        tone: "off",
+        tone: "failed",
       };
     case "running":
       return { label: server.name, tooltip: { key: "lsp.running" }, tone: "ok" };
