@@ -206,7 +206,10 @@ async function previewFiles(paths: readonly string[]): Promise<void> {
       makingPreview = false;
     }
   }
-  while (previews.length > PREVIEW_LIMIT) previews.shift()?.dispose();
+  while (previews.length > PREVIEW_LIMIT) {
+    const oldest = previews.shift();
+    if (oldest !== undefined && !oldest.isDisposed()) oldest.dispose();
+  }
 }
 
 function monacoSymbol(symbol: SymbolEntry): monaco.languages.DocumentSymbol {

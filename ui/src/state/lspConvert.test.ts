@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { applyTextEdits } from "./textEdits";
 import {
-  applyTextEdits,
   completionsOf,
   contentChangesOf,
   documentSymbolsOf,
