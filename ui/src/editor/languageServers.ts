@@ -483,7 +483,10 @@ function transport(overrides: Record<string, string[]>): LspTransport {
   };
 }
 
-async function load(): Promise<void> {
+const registered = new Set<string>();
+
+/** Asks for the servers (with the preference's commands) and starts serving the documents. */
+async function connect(): Promise<void> {
   const overrides = store.getState().languageServers;
   let servers: LspServerInfo[];
   try {
@@ -491,6 +494,8 @@ async function load(): Promise<void> {
   } catch {
     return; // outside the program's window there are no servers
   }
+  if (store.getState().languageServers !== overrides) return; // changed meanwhile
+  manager?.endAll();
   actions.languageServers.setServers(servers);
   manager = new LspManager(transport(overrides), servers, {
     diagnostics: showDiagnostics,
@@ -500,16 +505,26 @@ async function load(): Promise<void> {
     },
   });
   for (const language of new Set(servers.flatMap((server) => server.languages))) {
+    if (registered.has(language)) continue;
+    registered.add(language);
     if (!monaco.languages.getLanguages().some((entry) => entry.id === language)) {
       monaco.languages.register({ id: language });
     }
     registerProviders(language);
   }
+  syncDocuments(store.getState(), null);
+}
+
+async function load(): Promise<void> {
   registerOpener();
   monaco.editor.onDidCreateModel(attachModel);
   for (const model of monaco.editor.getModels()) attachModel(model);
-  syncDocuments(store.getState(), null);
   store.subscribe((next, previous) => {
+    if (next.languageServers !== previous.languageServers) {
+      // Other commands for the servers: the sessions start again with them.
+      void connect();
+      return;
+    }
     if (next.tabs !== previous.tabs || next.root !== previous.root) syncDocuments(next, previous);
     if (
       next.activeTabId !== previous.activeTabId ||
@@ -519,6 +534,7 @@ async function load(): Promise<void> {
       scheduleOutline();
     }
   });
+  await connect();
 }
 
 /** Starts the language servers' part of the editor, once. */

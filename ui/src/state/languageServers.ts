@@ -96,6 +96,7 @@ export function languageServersActions(store: LanguageServersSlice, services: Wo
     setServers: (servers: readonly KnownServer[]) =>
       set({
         lspServers: servers.map(({ id, name, languages }) => ({ id, name, languages })),
+        lspStatus: {},
       }),
     setServerStatus: (id: string, phase: ServerPhase, message: string | null) =>
       set((state) => ({ lspStatus: { ...state.lspStatus, [id]: { phase, message } } })),
