@@ -12,7 +12,10 @@ if (mode === "exit") {
 }
 
 const send = (message) => {
-  const body = Buffer.from(JSON.stringify({ jsonrpc: "2.0", ...message }), "utf8");
+  const body = Buffer.from(
+    JSON.stringify({ jsonrpc: "2.0", ...message }),
+    "utf8",
+  );
   process.stdout.write(`Content-Length: ${body.length}\r\n\r\n`);
   process.stdout.write(body);
 };
@@ -26,15 +29,22 @@ function flood() {
     const diagnostics = [];
     for (let i = 0; i < 40; i++) {
       diagnostics.push({
-        range: { start: { line: 0, character: 0 }, end: { line: 0, character: 1 } },
+        range: {
+          start: { line: 0, character: 0 },
+          end: { line: 0, character: 1 },
+        },
         severity: 2,
         message: `flood ${round} #${i}`,
       });
     }
-    send({ method: "textDocument/publishDiagnostics", params: { uri, diagnostics } });
+    send({
+      method: "textDocument/publishDiagnostics",
+      params: { uri, diagnostics },
+    });
   }
   // As fast as the reader takes it (a megabyte at most waits in this process).
-  if (process.stdout.writableLength > 1 << 20) process.stdout.once("drain", flood);
+  if (process.stdout.writableLength > 1 << 20)
+    process.stdout.once("drain", flood);
   else setImmediate(flood);
 }
 
@@ -44,12 +54,21 @@ process.stdin.on("data", (chunk) => {
   for (;;) {
     const headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0) return;
-    const length = Number(/Content-Length: (\d+)/i.exec(buffer.subarray(0, headerEnd).toString())[1]);
+    const length = Number(
+      /Content-Length: (\d+)/i.exec(
+        buffer.subarray(0, headerEnd).toString(),
+      )[1],
+    );
     if (buffer.length < headerEnd + 4 + length) return;
-    const message = JSON.parse(buffer.subarray(headerEnd + 4, headerEnd + 4 + length).toString());
+    const message = JSON.parse(
+      buffer.subarray(headerEnd + 4, headerEnd + 4 + length).toString(),
+    );
     buffer = buffer.subarray(headerEnd + 4 + length);
     if (message.method === "initialize") {
-      send({ id: message.id, result: { capabilities: { textDocumentSync: 2 } } });
+      send({
+        id: message.id,
+        result: { capabilities: { textDocumentSync: 2 } },
+      });
     } else if (message.method === "textDocument/didOpen") {
       const first = open.size === 0;
       open.add(message.params.textDocument.uri);

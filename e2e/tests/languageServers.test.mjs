@@ -3,7 +3,14 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { artifacts, Key, launchApp, makeTempDir, repoRoot, WebDriverError } from "../lib/harness.mjs";
+import {
+  artifacts,
+  Key,
+  launchApp,
+  makeTempDir,
+  repoRoot,
+  WebDriverError,
+} from "../lib/harness.mjs";
 import { encodePng } from "../lib/png.mjs";
 import { decodeXwd } from "../lib/xwd.mjs";
 
@@ -43,17 +50,27 @@ function cppProject(folder) {
 
 /** Opens a folder through the explorer's button, the dialog answered with it. */
 async function openFolder(app, folder) {
-  fs.writeFileSync(path.join(app.dataDir, "automation-dialog-replies.json"), JSON.stringify([folder]));
-  await app.waitFor('return document.querySelector(".open-folder-button")', { what: "the explorer" });
-  await app.click(".open-folder-button");
-  await app.waitFor(`return window.__veltrane.getState().root === ${JSON.stringify(folder)}`, {
-    what: "the opened folder",
+  fs.writeFileSync(
+    path.join(app.dataDir, "automation-dialog-replies.json"),
+    JSON.stringify([folder]),
+  );
+  await app.waitFor('return document.querySelector(".open-folder-button")', {
+    what: "the explorer",
   });
+  await app.click(".open-folder-button");
+  await app.waitFor(
+    `return window.__veltrane.getState().root === ${JSON.stringify(folder)}`,
+    {
+      what: "the opened folder",
+    },
+  );
 }
 
 /** Opens a file as a person does from the explorer, and waits for its editor. */
 async function openFile(app, file) {
-  await app.execute(`return window.__veltrane.actions.tabs.openPath(${JSON.stringify(file)})`);
+  await app.execute(
+    `return window.__veltrane.actions.tabs.openPath(${JSON.stringify(file)})`,
+  );
   await app.waitForEditorReady();
   await app.waitFor(
     `const s = window.__veltrane.getState();
@@ -77,17 +94,22 @@ async function alertText(app) {
   try {
     return await app.send("GET", "/alert/text");
   } catch (error) {
-    if (error instanceof WebDriverError && /no such alert/.test(error.message)) return null;
+    if (error instanceof WebDriverError && /no such alert/.test(error.message))
+      return null;
     throw error;
   }
 }
 
 const serverState = (app, id) =>
-  app.execute(`return window.__veltrane.getState().lspStatus[${JSON.stringify(id)}] ?? null`);
+  app.execute(
+    `return window.__veltrane.getState().lspStatus[${JSON.stringify(id)}] ?? null`,
+  );
 
 /** The whole screen (the window and any dialog over it) as a PNG under e2e/artifacts. */
 function screenGrab(name) {
-  const image = decodeXwd(execFileSync("xwd", ["-root", "-silent"], { maxBuffer: 256 << 20 }));
+  const image = decodeXwd(
+    execFileSync("xwd", ["-root", "-silent"], { maxBuffer: 256 << 20 }),
+  );
   fs.mkdirSync(artifacts, { recursive: true });
   fs.writeFileSync(path.join(artifacts, `${name}.png`), encodePng(image));
 }
@@ -103,17 +125,20 @@ describe("language servers", () => {
     write(project, {
       "py/a.py":
         'from b import greet\n\n\ndef total(values):\n    return sum(values)\n\n\nprint(greet("x", 2))\nprint(undefined_name)\n',
-      "py/b.py": 'def greet(name: str, times: int) -> str:\n    """Say hello."""\n    return name * times\n',
+      "py/b.py":
+        'def greet(name: str, times: int) -> str:\n    """Say hello."""\n    return name * times\n',
       "crash/main.rs": "fn main() {}\n",
       "flood/main.go": "package main\n",
     });
     crashLog = path.join(project, "crash-starts.log");
     app = await launchApp();
     await app.execute(
-      `window.__veltrane.actions.languageServers.setLanguageServers(${JSON.stringify({
-        "rust-analyzer": ["node", fakeServer, "exit", crashLog],
-        gopls: ["node", fakeServer, "flood"],
-      })})`,
+      `window.__veltrane.actions.languageServers.setLanguageServers(${JSON.stringify(
+        {
+          "rust-analyzer": ["node", fakeServer, "exit", crashLog],
+          gopls: ["node", fakeServer, "flood"],
+        },
+      )})`,
     );
     await openFolder(app, project);
   });
@@ -150,12 +175,16 @@ describe("language servers", () => {
     // Typed text goes again with undo.
     const original = fs.readFileSync(path.join(cpp, "main.cpp"), "utf8");
     for (let i = 0; i < 6; i++) {
-      const text = await app.execute("return window.__veltrane.editor().getModel().getValue()");
+      const text = await app.execute(
+        "return window.__veltrane.editor().getModel().getValue()",
+      );
       if (text === original) break;
       await app.press([Key.Control, "z"]);
     }
     assert.equal(
-      await app.execute("return window.__veltrane.editor().getModel().getValue()"),
+      await app.execute(
+        "return window.__veltrane.editor().getModel().getValue()",
+      ),
       original,
     );
   });
@@ -239,10 +268,16 @@ describe("language servers", () => {
       { what: "the rename in the open document" },
     );
     const deadlineDisk = Date.now() + 5000;
-    while (!fs.readFileSync(b, "utf8").startsWith("def welcome(") && Date.now() < deadlineDisk) {
+    while (
+      !fs.readFileSync(b, "utf8").startsWith("def welcome(") &&
+      Date.now() < deadlineDisk
+    ) {
       await sleep(100);
     }
-    assert.match(fs.readFileSync(b, "utf8"), /^def welcome\(name: str, times: int\) -> str:/);
+    assert.match(
+      fs.readFileSync(b, "utf8"),
+      /^def welcome\(name: str, times: int\) -> str:/,
+    );
     // The open document's change is one step to undo, and not yet saved.
     assert.match(fs.readFileSync(a, "utf8"), /greet/);
     await app.press([Key.Control, "z"]);
@@ -258,7 +293,8 @@ describe("language servers", () => {
       `return window.__veltrane.getState().lspStatus["rust-analyzer"]?.phase === "failed"`,
       { what: "the server given up", timeout: 20000 },
     );
-    const starts = () => fs.readFileSync(crashLog, "utf8").trim().split("\n").length;
+    const starts = () =>
+      fs.readFileSync(crashLog, "utf8").trim().split("\n").length;
     assert.equal(starts(), 3);
     await sleep(2500);
     assert.equal(starts(), 3, "no start after giving up");
@@ -266,12 +302,16 @@ describe("language servers", () => {
     assert.match(message, /stopped 3 times/);
     assert.equal(await app.text(".status-server"), message);
     assert.equal(
-      await app.execute(`return document.querySelectorAll(".status-server").length`),
+      await app.execute(
+        `return document.querySelectorAll(".status-server").length`,
+      ),
       1,
     );
     assert.equal(await alertText(app), null);
     assert.equal(
-      await app.execute(`return document.querySelector(".notice-bar")?.textContent ?? null`),
+      await app.execute(
+        `return document.querySelector(".notice-bar")?.textContent ?? null`,
+      ),
       null,
     );
     await app.screenshot("lsp-failed");
@@ -287,7 +327,8 @@ describe("language servers", () => {
       `return window.__veltrane.markers().some((m) => m.message.startsWith("flood"))`,
       { what: "the flood's markers", timeout: 10000 },
     );
-    const typed = "// every key of this line arrives while the server floods 0123456789";
+    const typed =
+      "// every key of this line arrives while the server floods 0123456789";
     await caret(app, 2, 1);
     await app.typeKeys(typed);
     const text = await app.waitFor(
@@ -331,7 +372,8 @@ describe("a language server that is not installed", () => {
     // Every program of the system but clangd.
     bin = makeTempDir("veltrane-path-");
     for (const name of fs.readdirSync("/usr/bin")) {
-      if (name !== "clangd") fs.symlinkSync(path.join("/usr/bin", name), path.join(bin, name));
+      if (name !== "clangd")
+        fs.symlinkSync(path.join("/usr/bin", name), path.join(bin, name));
     }
     const project = makeTempDir("veltrane-lsp-missing-");
     const cpp = cppProject(project);
@@ -346,7 +388,9 @@ describe("a language server that is not installed", () => {
     assert.equal(await app.text(".status-server"), "clangd");
     assert.equal(await alertText(app), null);
     assert.equal(
-      await app.execute(`return document.querySelector(".notice-bar")?.textContent ?? null`),
+      await app.execute(
+        `return document.querySelector(".notice-bar")?.textContent ?? null`,
+      ),
       null,
     );
     await app.screenshot("lsp-missing");
