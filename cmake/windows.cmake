@@ -24,7 +24,7 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 # src/workspace (folder_listing, text_file, project_entry, addons, project_search) still call
 # POSIX directly; git, terminal, auth and app build (see veltrane_windows_compile_check) but link
 # against the workspace, and their tests need the whole program.
-set(VELTRANE_WINDOWS_PENDING workspace git auth terminal app watch search)
+set(VELTRANE_WINDOWS_PENDING workspace git auth terminal app watch search lsp)
 # Tests elsewhere that need the whole command table (the app folder).
 set(VELTRANE_WINDOWS_PENDING_TESTS ai/ai_commands_test commands/command_table_test
                                     streams/stream_commands_test)

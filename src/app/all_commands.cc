@@ -8,6 +8,7 @@
 #include "app/startup_paths.h"
 #include "auth/auth_commands.h"
 #include "git/git_commands.h"
+#include "lsp/lsp_commands.h"
 #include "search/search_commands.h"
 #include "streams/stream_commands.h"
 #include "terminal/terminal_commands.h"
@@ -26,6 +27,7 @@ CommandTable build_command_table() {
   register_search_commands(table);
   register_terminal_commands(table);
   register_watch_commands(table);
+  register_lsp_commands(table);
   table.add(
       {"app_version", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
          return Json(config::kVersion);

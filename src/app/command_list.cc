@@ -13,6 +13,10 @@ std::string_view type_name(ArgType type) {
       return "boolean";
     case ArgType::kOptionalString:
       return "string?";
+    case ArgType::kObject:
+      return "object";
+    case ArgType::kOptionalObject:
+      return "object?";
   }
   return "?";
 }

@@ -20,14 +20,55 @@ struct Signal {
   std::condition_variable changed;
   bool woken = false;
   bool input_closed = false;
+  std::mutex printing;               // one line at a time on standard output
+  std::mutex calling;                // held while a command from standard input runs
+  Dispatcher* dispatcher = nullptr;  // none once the streams are no longer followed
 };
+
+std::string json_line(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Runs a line of standard input that reads {"invoke": "<command>", "args": {…}} and prints
+// {"invoked": "<command>", "reply": …} or {"invoked": "<command>", "error": "<text>"}, so that a
+// script can talk to the streams it follows (write to a terminal, send to a language server).
+// Other lines are ignored.
+void run_input_line(Signal& signal, std::string_view line) {
+  if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
+  auto parsed = parse_outside_json(line);
+  if (!parsed || !parsed->is_object()) return;
+  auto name = parsed->find("invoke");
+  if (name == parsed->end() || !name->is_string()) return;
+  Json args = parsed->value("args", Json::object());
+  Json result = Json::object();
+  result["invoked"] = *name;
+  {
+    std::lock_guard lock(signal.calling);
+    if (signal.dispatcher == nullptr) return;
+    auto reply = signal.dispatcher->call(name->get<std::string>(), args);
+    if (reply) {
+      result["reply"] = std::move(*reply);
+    } else {
+      result["error"] = reply.error();
+    }
+  }
+  std::lock_guard lock(signal.printing);
+  std::cout << json_line(result) << std::endl;
+}
 
 void watch_standard_input(std::shared_ptr<Signal> signal, std::shared_ptr<StreamHub> streams) {
   std::thread([signal, streams] {
     char buffer[4096];
+    std::string pending;
     while (true) {
       ssize_t count = ::read(0, buffer, sizeof buffer);
-      if (count == 0 || (count < 0 && errno != EINTR)) break;
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break;
+      pending.append(buffer, static_cast<std::size_t>(count));
+      for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        run_input_line(*signal, std::string_view(pending).substr(0, end));
+        pending.erase(0, end + 1);
+      }
     }
     streams->end_all();
     std::lock_guard lock(signal->mutex);
@@ -36,8 +77,10 @@ void watch_standard_input(std::shared_ptr<Signal> signal, std::shared_ptr<Stream
   }).detach();
 }
 
-int follow_streams(const std::shared_ptr<StreamHub>& streams, bool watch_input) {
+int follow_streams(Dispatcher& dispatcher, const std::shared_ptr<StreamHub>& streams,
+                   bool watch_input) {
   auto signal = std::make_shared<Signal>();
+  signal->dispatcher = &dispatcher;
   streams->set_wake([signal] {
     std::lock_guard lock(signal->mutex);
     signal->woken = true;
@@ -51,6 +94,7 @@ int follow_streams(const std::shared_ptr<StreamHub>& streams, bool watch_input) 
       signal->changed.wait(lock, [&] { return signal->woken || signal->input_closed; });
       signal->woken = false;
     }
+    std::lock_guard printing(signal->printing);
     for (auto batch = streams->take(kPrintBatchBytes); !batch.empty();
          batch = streams->take(kPrintBatchBytes)) {
       for (const auto& delivery : batch) {
@@ -66,6 +110,8 @@ int follow_streams(const std::shared_ptr<StreamHub>& streams, bool watch_input) 
     if (streams->count() == 0) break;
   }
   streams->set_wake(nullptr);
+  std::lock_guard calling(signal->calling);
+  signal->dispatcher = nullptr;
   return status;
 }
 
@@ -96,7 +142,7 @@ int run_headless(Dispatcher& dispatcher, const std::shared_ptr<StreamHub>& strea
   std::cout << reply->dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
   if (!streams || streams->count() == 0) return 0;
   std::cout.flush();
-  return follow_streams(streams, watch_input);
+  return follow_streams(dispatcher, streams, watch_input);
 }
 
 }  // namespace veltrane

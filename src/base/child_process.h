@@ -89,6 +89,10 @@ struct ChildOutput {
 // alone; the caller adds its own prefix.
 Result<ChildOutput> run_child(const ChildSpec& spec);
 
+// The file the program of `spec` would be started from (a name without "/" looked up in PATH as
+// run_child does), or the system's error text when there is none.
+Result<std::string> resolve_program(const ChildSpec& spec);
+
 // A spec that runs one command line in the system's shell: /bin/sh -c on POSIX,
 // cmd.exe /d /s /c on Windows.
 ChildSpec shell_command_spec(std::string_view command_line);

@@ -415,6 +415,12 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
   return output;
 }
 
+Result<std::string> resolve_program(const ChildSpec& spec) {
+  auto found = find_program(spec);
+  if (!found || is_executable_file(*found)) return found;
+  return fail(system_error_text(::access(found->c_str(), F_OK) == 0 ? EACCES : ENOENT));
+}
+
 ChildSpec shell_command_spec(std::string_view command_line) {
   ChildSpec spec;
   spec.program = "/bin/sh";

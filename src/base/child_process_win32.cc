@@ -425,6 +425,12 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
   return output;
 }
 
+Result<std::string> resolve_program(const ChildSpec& spec) {
+  auto found = find_program(spec);
+  if (!found) return std::move(found).take_error();
+  return from_wide(*found);
+}
+
 ChildSpec shell_command_spec(std::string_view command_line) {
   ChildSpec spec;
   const char* comspec = std::getenv("ComSpec");

@@ -61,6 +61,19 @@ Result<Args> decode_args(const CommandSpec& spec, const Json& args) {
         if (!value->is_boolean()) return invalid_args(spec, arg.key, *value, "a boolean");
         decoded.set_boolean(arg.key, value->get<bool>());
         break;
+      case ArgType::kOptionalObject:
+        if (value == nullptr || value->is_null()) {
+          decoded.set_object(arg.key, Json::object());
+          break;
+        }
+        [[fallthrough]];
+      case ArgType::kObject:
+        if (value == nullptr) {
+          return fail("command " + spec.name + " missing required key " + arg.key);
+        }
+        if (!value->is_object()) return invalid_args(spec, arg.key, *value, "a map");
+        decoded.set_object(arg.key, *value);
+        break;
     }
   }
   return decoded;

@@ -19,7 +19,9 @@ namespace veltrane {
 
 class StreamHub;
 
-enum class ArgType { kString, kBoolean, kOptionalString };
+// kObject and kOptionalObject take a JSON object as it is (a message to pass on, a table of
+// settings); the handler checks its members.
+enum class ArgType { kString, kBoolean, kOptionalString, kObject, kOptionalObject };
 
 // Where a command runs (see Dispatcher).
 enum class Lane {
@@ -43,17 +45,21 @@ class Args {
   const std::optional<std::string>& optional_str(const std::string& key) const {
     return optionals_.at(key);
   }
+  // An object argument; an optional one left out or null is an empty object.
+  const Json& object(const std::string& key) const { return objects_.at(key); }
 
   void set_string(const std::string& key, std::string value) { strings_[key] = std::move(value); }
   void set_boolean(const std::string& key, bool value) { booleans_[key] = value; }
   void set_optional(const std::string& key, std::optional<std::string> value) {
     optionals_[key] = std::move(value);
   }
+  void set_object(const std::string& key, Json value) { objects_[key] = std::move(value); }
 
  private:
   std::map<std::string, std::string> strings_;
   std::map<std::string, bool> booleans_;
   std::map<std::string, std::optional<std::string>> optionals_;
+  std::map<std::string, Json> objects_;
 };
 
 // The folder and files named on the command line, resolved when the program starts.

@@ -100,6 +100,37 @@ TEST(DecodeArgs, AcceptsAbsentOrNullOptionalsAndIgnoresUnknownKeys) {
   EXPECT_EQ(given->dump(), R"({"root":"/r","directory":true,"extra":"e"})");
 }
 
+TEST(DecodeArgs, TakesObjectsAsTheyAre) {
+  CommandTable table;
+  table.add({"send",
+             {{"message", ArgType::kObject}, {"settings", ArgType::kOptionalObject}},
+             Lane::kImmediate,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return Json::array({args.object("message"), args.object("settings")});
+             }});
+  Dispatcher dispatcher(std::move(table), AppContext{});
+  struct Case {
+    const char* args;
+    const char* reply_or_error;
+  };
+  const Case cases[] = {
+      {R"({"message":{"b":[1,{"c":null}],"a":"é"}})", R"([{"b":[1,{"c":null}],"a":"é"},{}])"},
+      {R"({"message":{},"settings":null})", R"([{},{}])"},
+      {R"({"message":{},"settings":{"x":["y"]}})", R"([{},{"x":["y"]}])"},
+      {R"({})", "command send missing required key message"},
+      {R"({"message":null})",
+       "invalid args `message` for command `send`: invalid type: null, expected a map"},
+      {R"({"message":[1]})",
+       "invalid args `message` for command `send`: invalid type: sequence, expected a map"},
+      {R"({"message":{},"settings":"x"})",
+       "invalid args `settings` for command `send`: invalid type: string \"x\", expected a map"},
+  };
+  for (const auto& c : cases) {
+    auto reply = dispatcher.call("send", Json::parse(c.args));
+    EXPECT_EQ(reply ? reply->dump() : reply.error(), c.reply_or_error) << c.args;
+  }
+}
+
 TEST(Dispatcher, RefusesUnknownNamesExactly) {
   Dispatcher dispatcher(build_command_table(), AppContext{});
   for (const char* name : {"App_version", "APP_VERSION", "not_a_command", ""}) {

@@ -23,8 +23,11 @@ import type {
 // agree with this map; a test compares it with the list the program prints with
 // --list-commands.
 
-/** An argument's type on the wire; "?" marks one that may be null or left out. */
-export type ArgType = "string" | "boolean" | "string?" | "boolean?";
+/**
+ * An argument's type on the wire; "?" marks one that may be null or left out. "object" is a JSON
+ * object passed on as it is.
+ */
+export type ArgType = "string" | "boolean" | "string?" | "boolean?" | "object" | "object?";
 
 type ArgValue<T extends ArgType> = T extends "string"
   ? string
@@ -32,7 +35,11 @@ type ArgValue<T extends ArgType> = T extends "string"
     ? boolean
     : T extends "string?"
       ? string | null
-      : boolean;
+      : T extends "object"
+        ? object
+        : T extends "object?"
+          ? object | null
+          : boolean;
 
 type Mandatory<A> = { [K in keyof A as A[K] extends `${string}?` ? never : K]: A[K] };
 type Optional<A> = { [K in keyof A as A[K] extends `${string}?` ? K : never]: A[K] };
@@ -53,6 +60,40 @@ interface Spec<A extends Record<string, ArgType>, R> {
  * Open such streams through services/streams.ts, which routes their events.
  */
 export type StreamStart<E> = string & { readonly __streamEvent: E };
+
+/** A language server the back end knows (`lsp_servers`). */
+export interface LspServer {
+  id: string;
+  name: string;
+  /** Monaco language ids it serves. */
+  languages: string[];
+  /** The argument vector it is started with. */
+  command: string[];
+  /** Whether command[0] was found on PATH (or is an executable path). */
+  found: boolean;
+  rootMarkers: string[];
+}
+
+/** The page's preference `languageServers`: server id → argument vector. */
+export type LspOverrides = Record<string, string[]>;
+
+/**
+ * An event of a language server's stream: the process (re)started (send initialize, initialized
+ * and didOpen again), a JSON-RPC message from the server, the process stopped and restarts after
+ * `restartInMs`, or it stopped for good (the stream ends after this).
+ */
+export type LspEvent =
+  | { started: { generation: number } }
+  | { message: Record<string, unknown> }
+  | { exited: { code: number; restartInMs: number } }
+  | { failed: string };
+
+/** The reply of `lsp_start`. */
+export interface LspStart {
+  stream: StreamStart<LspEvent>;
+  server: string;
+  root: string;
+}
 
 const spec =
   <R>() =>
@@ -116,6 +157,14 @@ export const COMMANDS = {
   }),
   replace_in_files: spec<ReplaceOutcome[]>()({ edits: "string" }),
   terminal_write: spec<null>()({ id: "string", data: "string" }),
+  lsp_servers: spec<{ servers: LspServer[] }>()({ overrides: "object?" }),
+  lsp_start: spec<LspStart>()({
+    server: "string",
+    folder: "string",
+    file: "string?",
+    overrides: "object?",
+  }),
+  lsp_send: spec<Record<string, never>>()({ stream: "string", message: "object" }),
   terminal_resize: spec<null>()({ id: "string", columns: "string", rows: "string" }),
   // The window's own facilities, answered by the window rather than the command table.
   "shell:open_dialog": spec<string | string[] | null>()({

@@ -1,0 +1,165 @@
+#include "lsp/server_table.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/child_process.h"
+
+namespace veltrane::lsp {
+namespace {
+
+using Overrides = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+struct BuiltIn {
+  const char* id;
+  const char* name;
+  std::vector<std::string> languages;
+  std::vector<std::string> command;
+  std::vector<std::string> fallback;  // started instead when `command` is not installed
+  std::vector<std::string> root_markers;
+};
+
+const std::vector<BuiltIn>& built_in_servers() {
+  static const auto* table = new std::vector<BuiltIn>{
+      {"clangd",
+       "clangd",
+       {"c", "cpp"},
+       {"clangd"},
+       {},
+       {"compile_commands.json", "compile_flags.txt", ".clangd"}},
+      {"pylsp",
+       "pylsp",
+       {"python"},
+       {"pylsp"},
+       {"pyright-langserver", "--stdio"},
+       {"pyproject.toml", "setup.py", "setup.cfg"}},
+      {"rust-analyzer", "rust-analyzer", {"rust"}, {"rust-analyzer"}, {}, {"Cargo.toml"}},
+      {"gopls", "gopls", {"go"}, {"gopls"}, {}, {"go.mod"}},
+  };
+  return *table;
+}
+
+bool installed(const std::vector<std::string>& command) {
+  if (command.empty() || command[0].empty()) return false;
+  ChildSpec spec;
+  spec.program = command[0];
+  return resolve_program(spec).ok();
+}
+
+const std::vector<std::string>* override_for(const Overrides& overrides, const std::string& id) {
+  for (const auto& [key, command] : overrides) {
+    if (key == id) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Json to_json(const ServerInfo& server) {
+  Json record = Json::object();
+  record["id"] = server.id;
+  record["name"] = server.name;
+  record["languages"] = server.languages;
+  record["command"] = server.command;
+  record["found"] = server.found;
+  record["rootMarkers"] = server.root_markers;
+  return record;
+}
+
+Result<Overrides> read_overrides(const Json& overrides) {
+  Overrides list;
+  if (overrides.is_null()) return list;
+  const std::string shape = "A language server's command is a list of texts, for example ";
+  if (!overrides.is_object()) {
+    return fail(shape + "{\"clangd\": [\"clangd-17\"]}");
+  }
+  for (const auto& [id, command] : overrides.items()) {
+    if (id.empty()) return fail("A language server needs an id");
+    std::vector<std::string> argv;
+    if (command.is_array()) {
+      for (const auto& part : command) {
+        if (!part.is_string()) break;
+        argv.push_back(part.get<std::string>());
+      }
+    }
+    if (!command.is_array() || argv.size() != command.size() || argv.empty() || argv[0].empty()) {
+      return fail(shape + "{\"" + id + "\": [\"" + id + "\"]}");
+    }
+    list.emplace_back(id, std::move(argv));
+  }
+  return list;
+}
+
+std::vector<ServerInfo> list_servers(const Overrides& overrides) {
+  std::vector<ServerInfo> servers;
+  for (const auto& built_in : built_in_servers()) {
+    ServerInfo server{built_in.id,      built_in.name, built_in.languages,
+                      built_in.command, false,         built_in.root_markers};
+    if (const auto* command = override_for(overrides, built_in.id)) {
+      server.command = *command;
+      server.found = installed(server.command);
+    } else {
+      server.found = installed(server.command);
+      if (!server.found && !built_in.fallback.empty() && installed(built_in.fallback)) {
+        server.command = built_in.fallback;
+        server.found = true;
+      }
+    }
+    servers.push_back(std::move(server));
+  }
+  for (const auto& [id, command] : overrides) {
+    bool known = false;
+    for (const auto& built_in : built_in_servers()) known = known || id == built_in.id;
+    if (known) continue;
+    servers.push_back({id, id, {id}, command, installed(command), {}});
+  }
+  return servers;
+}
+
+std::string language_display_name(const ServerInfo& server) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"c", "C++"}, {"cpp", "C++"}, {"python", "Python"}, {"rust", "Rust"}, {"go", "Go"}};
+  if (server.languages.empty()) return server.id;
+  for (const auto& [language, name] : kNames) {
+    if (server.languages.front() == language) return name;
+  }
+  return server.languages.front();
+}
+
+Result<ServerInfo> find_server(const std::string& id, const Overrides& overrides) {
+  for (auto& server : list_servers(overrides)) {
+    if (server.id != id) continue;
+    if (!server.found) {
+      return fail("No language server for " + language_display_name(server) + " found (" +
+                  server.command.front() + ")");
+    }
+    return std::move(server);
+  }
+  return fail("There is no language server named \"" + id + "\"");
+}
+
+std::string find_root(const std::string& folder, const std::string& file,
+                      const std::vector<std::string>& markers) {
+  namespace fs = std::filesystem;
+  fs::path top = fs::path(folder).lexically_normal();
+  if (!top.has_filename() && top.has_relative_path()) top = top.parent_path();
+  fs::path here = (top / fs::path(file)).lexically_normal().parent_path();
+  // Only folders inside `top` are searched.
+  auto relative = here.lexically_relative(top);
+  if (file.empty() || relative.empty() || *relative.begin() == "..") return folder;
+  while (true) {
+    for (const auto& marker : markers) {
+      std::error_code error;
+      if (fs::exists(here / marker, error)) {
+        std::string found = here.string();
+        if (found.size() > 1 && found.back() == '/') found.pop_back();
+        return found;
+      }
+    }
+    if (here == top || !here.has_parent_path() || here.parent_path() == here) break;
+    here = here.parent_path();
+  }
+  return folder;
+}
+
+}  // namespace veltrane::lsp
