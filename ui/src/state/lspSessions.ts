@@ -1,3 +1,4 @@
+import type { LspEvent, LspServer } from "../services/commands";
 import { contentChangesOf, markersOf, pathToUri, uriToPath } from "./lspConvert";
 import type { EditorContentChange, EditorMarkerData } from "./lspConvert";
 import {
@@ -15,28 +16,14 @@ import {
 // The back end starts and restarts the process and carries its messages; this file speaks the
 // protocol. Nothing here knows the editor: it takes and gives plain ranges and texts.
 
-/** A server the back end knows (its reply to lsp_servers). */
-export interface LspServerInfo {
-  id: string;
-  name: string;
-  languages: string[];
-  command: string[];
-  found: boolean;
-  rootMarkers: string[];
-}
-
-/** One event of a language server's stream. */
-export type LspStreamEvent =
-  | { started: { generation: number } }
-  | { message: unknown }
-  | { exited: { code: number; restartInMs: number } }
-  | { failed: string };
+/** A server the back end knows (its reply to lsp_servers), and the events of its stream. */
+export type { LspServer as LspServerInfo, LspEvent as LspStreamEvent };
 
 /** How sessions reach the back end (lsp_start's stream and lsp_send). */
 export interface LspTransport {
   start(
     args: { server: string; folder: string; file?: string },
-    handlers: { event(event: LspStreamEvent): void; end(error: string | null): void },
+    handlers: { event(event: LspEvent): void; end(error: string | null): void },
   ): Promise<{ id: string; root: string; end(): Promise<void> }>;
   send(stream: string, message: RpcMessage): Promise<unknown>;
 }
@@ -171,7 +158,7 @@ export class LspSession {
 
   constructor(
     private readonly transport: LspTransport,
-    readonly server: LspServerInfo,
+    readonly server: LspServer,
     readonly folder: string,
     private readonly hooks: SessionHooks,
   ) {
@@ -238,7 +225,7 @@ export class LspSession {
     void this.transport.send(this.stream.id, message).catch(() => undefined);
   }
 
-  private event(event: LspStreamEvent): void {
+  private event(event: LspEvent): void {
     if (this.over) return;
     if ("started" in event) {
       if (this.stream === null) this.startedEarly = true;
@@ -395,9 +382,9 @@ export function sessionFolder(path: string, openFolder: string | null): string {
 
 /** The server for an editor language: the first that lists it. */
 export function serverForLanguage(
-  servers: readonly LspServerInfo[],
+  servers: readonly LspServer[],
   languageId: string,
-): LspServerInfo | null {
+): LspServer | null {
   return servers.find((server) => server.languages.includes(languageId)) ?? null;
 }
 
@@ -422,11 +409,11 @@ export class LspManager {
 
   constructor(
     private readonly transport: LspTransport,
-    private readonly servers: readonly LspServerInfo[],
+    private readonly servers: readonly LspServer[],
     private readonly hooks: ManagerHooks,
   ) {}
 
-  serverFor(languageId: string): LspServerInfo | null {
+  serverFor(languageId: string): LspServer | null {
     return serverForLanguage(this.servers, languageId);
   }
 
@@ -473,7 +460,7 @@ export class LspManager {
     }
   }
 
-  private startSession(server: LspServerInfo, first: SessionDocument, openFolder: string | null) {
+  private startSession(server: LspServer, first: SessionDocument, openFolder: string | null) {
     const folder = sessionFolder(first.path, openFolder);
     const key = this.key(server.id, folder);
     const session: LspSession = new LspSession(this.transport, server, folder, {
