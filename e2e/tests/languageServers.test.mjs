@@ -100,6 +100,12 @@ async function alertText(app) {
   }
 }
 
+/** The status bar's language server item as drawn. */
+const statusServerText = (app) =>
+  app.execute(
+    `return document.querySelector(".status-server")?.textContent ?? null`,
+  );
+
 const serverState = (app, id) =>
   app.execute(
     `return window.__veltrane.getState().lspStatus[${JSON.stringify(id)}] ?? null`,
@@ -158,13 +164,14 @@ describe("language servers", () => {
     console.log(`diagnostic shown after ${Date.now() - started} ms`);
     assert.match(await app.text(".status-problems"), /^[1-9]\d* Problems$/);
     assert.equal((await serverState(app, "clangd")).phase, "running");
-    assert.equal(await app.text(".status-server"), "clangd");
+    assert.equal(await statusServerText(app), "clangd");
     await app.screenshot("lsp-problems");
   });
 
   test("C++: completion after std::vec offers vector", async () => {
     await caret(app, 4, 13);
-    await app.typeKeys("\n  std::vec");
+    await app.press([Key.Enter]);
+    await app.typeKeys("  std::vec");
     await app.waitFor(
       `return [...document.querySelectorAll(".suggest-widget.visible .monaco-list-row")]
          .some((row) => row.textContent.includes("vector"))`,
@@ -216,7 +223,7 @@ describe("language servers", () => {
     const target = await app.execute(`
       const editor = window.__veltrane.editor();
       const at = editor.getScrolledVisiblePosition({ lineNumber: 8, column: 9 });
-      const box = editor.getDomNode().querySelector(".monaco-scrollable-element").getBoundingClientRect();
+      const box = editor.getDomNode().getBoundingClientRect();
       return { x: Math.round(box.left + at.left), y: Math.round(box.top + at.top + at.height / 2) };`);
     await app.send("POST", "/actions", {
       actions: [
@@ -232,8 +239,8 @@ describe("language servers", () => {
     });
     await app.send("DELETE", "/actions");
     const hover = await app.waitFor(
-      `const hover = [...document.querySelectorAll(".monaco-hover")]
-         .find((node) => node.offsetParent !== null && node.textContent.includes("greet("));
+      `const hover = [...document.querySelectorAll(".monaco-hover")].find(
+         (node) => node.getBoundingClientRect().height > 0 && node.textContent.includes("greet("));
        return hover ? hover.textContent : null;`,
       { what: "the hover over greet", timeout: 15000 },
     );
@@ -247,11 +254,15 @@ describe("language servers", () => {
     const b = path.join(project, "py/b.py");
     await caret(app, 8, 9);
     await app.press([Key.F2]);
-    await app.waitFor('return document.querySelector(".rename-box input")', {
-      what: "the rename box",
-    });
+    await app.waitFor(
+      'return document.activeElement?.classList.contains("rename-input")',
+      {
+        what: "the rename box with the keyboard focus",
+      },
+    );
     await app.press([Key.Control, "a"]);
-    await app.typeKeys("welcome\n");
+    await app.typeKeys("welcome");
+    await app.press([Key.Enter]);
     let question = null;
     const deadline = Date.now() + 15000;
     while (question === null && Date.now() < deadline) {
@@ -300,7 +311,7 @@ describe("language servers", () => {
     assert.equal(starts(), 3, "no start after giving up");
     const { message } = await serverState(app, "rust-analyzer");
     assert.match(message, /stopped 3 times/);
-    assert.equal(await app.text(".status-server"), message);
+    assert.equal(await statusServerText(app), message);
     assert.equal(
       await app.execute(
         `return document.querySelectorAll(".status-server").length`,
@@ -349,7 +360,8 @@ describe("language servers", () => {
     );
     await app.screenshot("lsp-problems-narrow");
     await caret(app, 4, 13);
-    await app.typeKeys("\n  std::vec");
+    await app.press([Key.Enter]);
+    await app.typeKeys("  std::vec");
     await app.waitFor(
       `return [...document.querySelectorAll(".suggest-widget.visible .monaco-list-row")]
          .some((row) => row.textContent.includes("vector"))`,
@@ -385,7 +397,7 @@ describe("a language server that is not installed", () => {
          "No language server for C++ found (clangd)"`,
       { what: "the tooltip of the missing server", timeout: 10000 },
     );
-    assert.equal(await app.text(".status-server"), "clangd");
+    assert.equal(await statusServerText(app), "clangd");
     assert.equal(await alertText(app), null);
     assert.equal(
       await app.execute(

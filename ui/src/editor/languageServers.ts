@@ -262,7 +262,9 @@ function registerProviders(language: string): void {
       };
       const { items, incomplete } = completionsOf(answer);
       return {
-        incomplete,
+        // A list asked for before any letter of the word (after "std::") is asked for again with
+        // the first letters: servers cut long lists (clangd keeps 100) and do not always say so.
+        incomplete: incomplete || word.word === "",
         suggestions: items.map((item) => ({
           label: item.label,
           kind: languages.CompletionItemKind[item.kind],
