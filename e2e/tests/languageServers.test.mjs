@@ -106,6 +106,35 @@ const statusServerText = (app) =>
     `return document.querySelector(".status-server")?.textContent ?? null`,
   );
 
+/** Rests the pointer over a line and column of the editor; the hover's text once shown. */
+async function hoverAt(app, lineNumber, column, expected) {
+  const target = await app.execute(`
+    const editor = window.__veltrane.editor();
+    const at = editor.getScrolledVisiblePosition({ lineNumber: ${lineNumber}, column: ${column} });
+    const box = editor.getDomNode().getBoundingClientRect();
+    return { x: Math.round(box.left + at.left), y: Math.round(box.top + at.top + at.height / 2) };`);
+  await app.send("POST", "/actions", {
+    actions: [
+      {
+        type: "pointer",
+        id: "mouse",
+        actions: [
+          { type: "pointerMove", x: target.x - 30, y: target.y },
+          { type: "pointerMove", x: target.x, y: target.y, duration: 100 },
+        ],
+      },
+    ],
+  });
+  await app.send("DELETE", "/actions");
+  return app.waitFor(
+    `const hover = [...document.querySelectorAll(".monaco-hover")].find(
+       (node) => node.getBoundingClientRect().height > 0 &&
+         node.textContent.includes(${JSON.stringify(expected)}));
+     return hover ? hover.textContent : null;`,
+    { what: `the hover with ${expected}`, timeout: 15000 },
+  );
+}
+
 const serverState = (app, id) =>
   app.execute(
     `return window.__veltrane.getState().lspStatus[${JSON.stringify(id)}] ?? null`,
@@ -219,31 +248,7 @@ describe("language servers", () => {
          .some((row) => row.textContent.includes("undefined name 'undefined_name'"))`,
       { what: "the undefined name in the problems panel", timeout: 20000 },
     );
-    // The pointer rests over greet in line 8.
-    const target = await app.execute(`
-      const editor = window.__veltrane.editor();
-      const at = editor.getScrolledVisiblePosition({ lineNumber: 8, column: 9 });
-      const box = editor.getDomNode().getBoundingClientRect();
-      return { x: Math.round(box.left + at.left), y: Math.round(box.top + at.top + at.height / 2) };`);
-    await app.send("POST", "/actions", {
-      actions: [
-        {
-          type: "pointer",
-          id: "mouse",
-          actions: [
-            { type: "pointerMove", x: target.x - 30, y: target.y },
-            { type: "pointerMove", x: target.x, y: target.y, duration: 100 },
-          ],
-        },
-      ],
-    });
-    await app.send("DELETE", "/actions");
-    const hover = await app.waitFor(
-      `const hover = [...document.querySelectorAll(".monaco-hover")].find(
-         (node) => node.getBoundingClientRect().height > 0 && node.textContent.includes("greet("));
-       return hover ? hover.textContent : null;`,
-      { what: "the hover over greet", timeout: 15000 },
-    );
+    const hover = await hoverAt(app, 8, 9, "greet(");
     assert.match(hover, /greet\(name: str, times: int\) -> str/);
     await app.screenshot("lsp-hover");
     await app.press([Key.Escape]);
@@ -270,8 +275,12 @@ describe("language servers", () => {
       if (question === null) await sleep(100);
     }
     assert.ok(question, "the confirmation of the closed file");
-    assert.ok(question.includes(b), `the question names ${b}: ${question}`);
-    assert.ok(!question.includes(a), "the open file is not asked about");
+    // Named from the open folder.
+    assert.ok(
+      question.split("\n").includes("py/b.py"),
+      `the question names b.py: ${question}`,
+    );
+    assert.ok(!question.includes("a.py"), "the open file is not asked about");
     screenGrab("lsp-rename-dialog");
     await app.send("POST", "/alert/accept", {});
     await app.waitFor(
@@ -368,6 +377,10 @@ describe("language servers", () => {
       { what: "vector among the completions", timeout: 15000 },
     );
     await app.screenshot("lsp-completion-narrow");
+    await app.press([Key.Escape]);
+    await openFile(app, path.join(project, "py/a.py"));
+    assert.match(await hoverAt(app, 5, 13, "sum("), /sum\(/);
+    await app.screenshot("lsp-hover-narrow");
     await app.press([Key.Escape]);
   });
 });

@@ -135,13 +135,24 @@ describe("a rename across files", () => {
     expect(await t.actions.languageServers.applyRename(files, [], t.editing)).toBe(true);
     expect(t.asked).toHaveLength(1);
     expect(t.asked[0]).toContain("/p/closed.py");
-    expect(t.asked[0]).not.toContain("/p/other.py");
+    expect(t.asked[0]).not.toContain("other.py");
     expect(t.inEditor.map(([id]) => id)).toEqual([1]);
     expect(t.store.getState().tabs[1].value).toBe("total\n");
     expect(t.written).toEqual([
       { path: "/p/closed.py", content: "import x\ntotal += 1\n", expectedVersion: "v1" },
     ]);
     expect(t.store.getState().notice).toBeNull();
+  });
+
+  it("names the files inside the open folder from there", async () => {
+    const t = setup(false, {});
+    t.store.setState({ root: "/p" });
+    await t.actions.languageServers.applyRename(
+      [...files, { path: "/elsewhere/x.py", edits: [rename("count", 0)] }],
+      [],
+      t.editing,
+    );
+    expect(t.asked[0].split("\n").slice(1, 3)).toEqual(["closed.py", "/elsewhere/x.py"]);
   });
 
   it("declined: nothing changes anywhere", async () => {

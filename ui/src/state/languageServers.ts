@@ -1,4 +1,5 @@
 import type { Message } from "../i18n/texts";
+import type { ExplorerState } from "./explorer";
 import type { FrameState } from "./frame";
 import { languageOf } from "./languages";
 import type { FileEdits, OutlineEntry } from "./lspConvert";
@@ -88,7 +89,9 @@ export function serverStatusItem(
   }
 }
 
-type LanguageServersSlice = Slice<LanguageServersState & TabsState & FrameState>;
+type LanguageServersSlice = Slice<
+  LanguageServersState & TabsState & FrameState & Pick<ExplorerState, "root">
+>;
 
 export function languageServersActions(store: LanguageServersSlice, services: WorkbenchServices) {
   const set = store.setState;

@@ -1,4 +1,5 @@
 import type { Document } from "./documents";
+import type { ExplorerState } from "./explorer";
 import type { FrameState } from "./frame";
 import type { FileEdits } from "./lspConvert";
 import type { WorkbenchServices } from "./services";
@@ -24,6 +25,13 @@ export function splitByOpen(
   return { open, closed };
 }
 
+/** A path as the question shows it: inside the open folder, from there. */
+function shownPath(path: string, root: string | null): string {
+  if (root === null) return path;
+  const folder = root.endsWith("/") ? root : `${root}/`;
+  return path.startsWith(folder) ? path.slice(folder.length) : path;
+}
+
 /** How edits reach open documents: the shown one through its editor, others as new texts. */
 export interface OpenDocumentEditing {
   /** Applies edits to the shown document's editor as one undoable step; false if not shown. */
@@ -38,7 +46,7 @@ export interface OpenDocumentEditing {
  * to whether the rename was applied.
  */
 export async function applyRename(
-  store: Slice<TabsState & FrameState>,
+  store: Slice<TabsState & FrameState & Pick<ExplorerState, "root">>,
   services: WorkbenchServices,
   files: readonly FileEdits[],
   unsupported: readonly string[],
@@ -54,7 +62,7 @@ export async function applyRename(
   if (closed.length > 0) {
     const question = [
       services.text("lsp.renameClosedFiles"),
-      ...closed.map((file) => file.path),
+      ...closed.map((file) => shownPath(file.path, get().root)),
       "",
       services.text("lsp.renameConfirm"),
     ].join("\n");
