@@ -240,6 +240,21 @@ describe("language servers", () => {
     assert.equal(place.line, 3, `${place.file} at the line of helper`);
   });
 
+  test("C++: the outline lists the server's symbols", async () => {
+    await openFile(app, path.join(cpp, "main.cpp"));
+    await app.click('.activity-button[aria-label="Структура кода"]');
+    const rows = await app.waitFor(
+      `const rows = [...document.querySelectorAll(".outline-row")]
+         .map((row) => row.textContent + "@" + row.dataset.line);
+       return rows.length > 0 ? rows : null;`,
+      { what: "the outline's rows", timeout: 10000 },
+    );
+    // The lines' own outline knows no C++ function; the server does.
+    assert.deepEqual(rows, ["main:4@4"]);
+    await app.screenshot("lsp-outline");
+    await app.click('.activity-button[aria-label="Файлы"]');
+  });
+
   test("Python: an undefined name is reported, hover shows a signature", async () => {
     const a = path.join(project, "py/a.py");
     await openFile(app, a);
