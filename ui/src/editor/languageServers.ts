@@ -30,6 +30,7 @@ import {
   type LspSession,
   type LspTransport,
   type SessionDocument,
+  textsChangedOutside,
 } from "../state/lspSessions";
 import { OUTLINE_MAX } from "../state/outline";
 import type { WorkbenchState } from "../state/workbench";
@@ -145,12 +146,8 @@ function syncDocuments(next: WorkbenchState, previous: WorkbenchState | null): v
   if (manager === null) return;
   manager.sync(sessionDocuments(next), next.root);
   if (previous === null) return;
-  for (const doc of next.tabs) {
-    if (doc.path === null || live.has(doc.path)) continue;
-    const before = previous.tabs.find((entry) => entry.id === doc.id);
-    if (before !== undefined && before.value !== doc.value && before.path === doc.path) {
-      manager.replace(doc.path, languageOf(doc.name), doc.value);
-    }
+  for (const { path, languageId, text } of textsChangedOutside(previous.tabs, next.tabs, live)) {
+    manager.replace(path, languageId, text);
   }
 }
 

@@ -4,6 +4,7 @@ import {
   LspManager,
   serverForLanguage,
   sessionFolder,
+  textsChangedOutside,
   type LspServerInfo,
   type LspStreamEvent,
   type LspTransport,
@@ -366,5 +367,35 @@ describe("sessions", () => {
     ]);
     t.manager.endAll();
     expect(t.streams[1].ended).toBe(true);
+  });
+});
+
+describe("texts changed outside the editor", () => {
+  const tab = (id: number, path: string | null, value: string) => ({
+    id,
+    path,
+    name: path?.split("/").pop() ?? "x.py",
+    value,
+  });
+
+  it("are the changed documents with a file that the editor does not show", () => {
+    const before = [
+      tab(1, "/p/a.py", "a"),
+      tab(2, "/p/b.cpp", "b"),
+      tab(3, "/p/c.py", "c"),
+      tab(4, null, "d"),
+      tab(5, "/p/e.py", "e"),
+    ];
+    const after = [
+      tab(1, "/p/a.py", "a2"),
+      tab(2, "/p/b.cpp", "b2"),
+      tab(3, "/p/c.py", "c"),
+      tab(4, null, "d2"),
+      tab(5, "/p/f.py", "e2"),
+      tab(6, "/p/g.py", "g"),
+    ];
+    expect(textsChangedOutside(before, after, new Set(["/p/a.py"]))).toEqual([
+      { path: "/p/b.cpp", languageId: "cpp", text: "b2" },
+    ]);
   });
 });

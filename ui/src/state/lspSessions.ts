@@ -1,4 +1,6 @@
 import type { LspEvent, LspServer } from "../services/commands";
+import type { Document } from "./documents";
+import { languageOf } from "./languages";
 import { contentChangesOf, markersOf, pathToUri, uriToPath } from "./lspConvert";
 import type { EditorContentChange, EditorMarkerData } from "./lspConvert";
 import {
@@ -368,6 +370,27 @@ export class LspSession {
     await untilCancelled(this.ready.promise, token);
     return this.rpc.request<R>(method, params, token);
   }
+}
+
+/**
+ * Documents whose text changed outside the editor (a tool, a reload from disk) between two states
+ * of the tabs: their servers get the whole new text. Files the editor shows (`live`) are left out:
+ * their changes reach the server as the editor makes them.
+ */
+export function textsChangedOutside(
+  previous: readonly Pick<Document, "id" | "path" | "name" | "value">[],
+  next: readonly Pick<Document, "id" | "path" | "name" | "value">[],
+  live: ReadonlySet<string>,
+): { path: string; languageId: string; text: string }[] {
+  const changed: { path: string; languageId: string; text: string }[] = [];
+  for (const doc of next) {
+    if (doc.path === null || live.has(doc.path)) continue;
+    const before = previous.find((entry) => entry.id === doc.id);
+    if (before !== undefined && before.path === doc.path && before.value !== doc.value) {
+      changed.push({ path: doc.path, languageId: languageOf(doc.name), text: doc.value });
+    }
+  }
+  return changed;
 }
 
 /** The folder a document's session belongs to: the open folder if it holds it, else its own. */
