@@ -22,8 +22,8 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 
 # Folders not yet ported: their code and tests stay out of the Windows test binary. Five files of
 # src/workspace (folder_listing, text_file, project_entry, addons, project_search) still call
-# POSIX directly; git, terminal, auth and app build (see veltrane_windows_compile_check) but link
-# against the workspace, and their tests need the whole program.
+# POSIX directly; git, terminal, auth, lsp and app build (see veltrane_windows_compile_check) but
+# link against the workspace, and their tests need the whole program.
 set(VELTRANE_WINDOWS_PENDING workspace git auth terminal app watch search lsp)
 # Tests elsewhere that need the whole command table (the app folder).
 set(VELTRANE_WINDOWS_PENDING_TESTS ai/ai_commands_test commands/command_table_test
@@ -36,7 +36,7 @@ set(VELTRANE_TEST_OPTIONS -include ${CMAKE_SOURCE_DIR}/src/base/test_environment
 # that their Windows ports stay compiling.
 function(veltrane_windows_compile_check)
   set(sources)
-  foreach(folder git terminal auth app)
+  foreach(folder git terminal auth lsp app)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cc)
     list(APPEND sources ${found})
   endforeach()

@@ -11,6 +11,7 @@
 //   stubborn  starts a child that sleeps, writes both pids to "pids", ignores SIGTERM and every
 //             message
 //   garbage   sends a header that is not the protocol's
+//   deaf      never reads its input
 
 #include <string>
 
@@ -47,6 +48,8 @@ with open(os.path.join(folder, "pid"), "w") as f:
     f.write(str(os.getpid()))
 if mode == "crash":
     sys.exit(3)
+if mode == "deaf":
+    time.sleep(300)
 if mode == "garbage":
     out.write(b"Content-Length: x\r\n\r\n{}")
     out.flush()

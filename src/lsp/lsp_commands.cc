@@ -19,37 +19,40 @@ using lsp::ServerSession;
 // How long the end of the program waits for servers to shut down before their groups are killed.
 constexpr std::chrono::milliseconds kExitWait(1500);
 
-// The sessions by stream id, so that lsp_send finds its server.
+// The sessions by hub and stream id, so that lsp_send finds its server. (A program has one hub;
+// tests have many, whose ids repeat.)
 class Sessions {
  public:
-  void add(const std::string& id, std::shared_ptr<ServerSession> session) {
+  using Key = std::pair<const StreamHub*, std::string>;
+  void add(const Key& key, std::shared_ptr<ServerSession> session) {
     std::lock_guard lock(mutex_);
-    sessions_[id] = std::move(session);
+    sessions_[key] = std::move(session);
   }
-  void remove(const std::string& id) {
+  void remove(const Key& key, const ServerSession* session) {
     {
       std::lock_guard lock(mutex_);
-      sessions_.erase(id);
+      auto found = sessions_.find(key);
+      if (found != sessions_.end() && found->second.get() == session) sessions_.erase(found);
     }
     gone_.notify_all();
   }
-  std::shared_ptr<ServerSession> find(const std::string& id) {
+  std::shared_ptr<ServerSession> find(const Key& key) {
     std::lock_guard lock(mutex_);
-    auto found = sessions_.find(id);
+    auto found = sessions_.find(key);
     return found == sessions_.end() ? nullptr : found->second;
   }
   // The program ends: every server is asked to end, and whatever is left is killed.
   void end_all() {
     std::unique_lock lock(mutex_);
-    for (auto& [id, session] : sessions_) session->cancel();
+    for (auto& [key, session] : sessions_) session->cancel();
     gone_.wait_for(lock, kExitWait, [this] { return sessions_.empty(); });
-    for (auto& [id, session] : sessions_) session->kill_now();
+    for (auto& [key, session] : sessions_) session->kill_now();
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable gone_;
-  std::map<std::string, std::shared_ptr<ServerSession>> sessions_;
+  std::map<Key, std::shared_ptr<ServerSession>> sessions_;
 };
 
 Sessions& sessions() {
@@ -93,13 +96,14 @@ Result<Json> start_language_server(const Args& args, const AppContext& context) 
   options.root = root;
   auto session = std::make_shared<ServerSession>(std::move(options), *process);
   StreamWriter writer = context.streams->open();
-  sessions().add(writer.id(), session);
-  auto started = context.streams->start(writer, [session](StreamWriter out) {
+  const Sessions::Key key(context.streams.get(), writer.id());
+  sessions().add(key, session);
+  auto started = context.streams->start(writer, [session, key](StreamWriter out) {
     session->run(out);
-    sessions().remove(out.id());
+    sessions().remove(key, session.get());
   });
   if (!started) {
-    sessions().remove(writer.id());
+    sessions().remove(key, session.get());
     return std::move(started).take_error();
   }
   Json reply = Json::object();
@@ -109,8 +113,8 @@ Result<Json> start_language_server(const Args& args, const AppContext& context) 
   return reply;
 }
 
-Result<Json> send_to_language_server(const Args& args, const AppContext&) {
-  auto session = sessions().find(args.str("stream"));
+Result<Json> send_to_language_server(const Args& args, const AppContext& context) {
+  auto session = sessions().find({context.streams.get(), args.str("stream")});
   if (!session) return fail("The language server has ended");
   auto sent = session->send(args.object("message"));
   if (!sent) return std::move(sent).take_error();

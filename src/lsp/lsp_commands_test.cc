@@ -348,10 +348,29 @@ TEST(LanguageServer, AFloodOfDiagnosticsKeepsOnlyTheNewestWaiting) {
       versions.push_back(event["message"]["params"]["version"].get<int>());
     }
   }
+  // What was still in the pipe when the page began to take (at most its 64 KiB) may come as
+  // separate events; the rest waited as one.
   ASSERT_FALSE(versions.empty());
-  EXPECT_LE(versions.size(), 3u);
+  EXPECT_LT(versions.size(), static_cast<std::size_t>(count / 10));
+  EXPECT_TRUE(std::is_sorted(versions.begin(), versions.end()));
   EXPECT_EQ(versions.back(), count - 1);
   EXPECT_LT(servers.hub().queued_high_water(), 4096u);
+}
+
+TEST(LanguageServer, AServerThatDoesNotReadRefusesMoreThanItsQueue) {
+  TestFolder dir;
+  LanguageServers servers;
+  ASSERT_TRUE(servers.start("fake", dir.str(), {{"fake", fake_language_server(dir, "deaf")}}));
+  const Json big = {{"jsonrpc", "2.0"}, {"method", "x"}, {"params", std::string(5 << 20, 'x')}};
+  auto first = servers.send(big);
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto second = servers.send(big);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), "The language server is not reading: 8 MiB of messages wait for it");
+  ASSERT_TRUE(servers.wait([&] { return !read_file(dir.str("pid")).empty(); }));
+  pid_t pid = std::stoi(read_file(dir.str("pid")));
+  ASSERT_TRUE(servers.end());
+  EXPECT_TRUE(wait_until([&] { return !running(pid); }));
 }
 
 // How a test ends the stream: as the page does, or as a reload does.
@@ -405,34 +424,36 @@ TEST(LanguageServer, RunsHeadlessWithMessagesOnStandardInput) {
   ASSERT_EQ(listed.code, 0) << listed.err;
   EXPECT_EQ(Json::parse(listed.out)["servers"][0]["id"], "clangd");
 
-  // A script sends a request and keeps standard input open until the answer is printed; its end
-  // ends the server.
+  // A script sends a request (after a line that is no command, and one to a stream that does not
+  // exist) and keeps standard input open until the answer is printed; its end ends the server.
   TestFolder dir;
   Json args = {{"server", "fake"},
                {"folder", dir.str()},
                {"overrides", {{"fake", fake_language_server(dir, "echo")}}}};
-  Json line = {{"invoke", "lsp_send"},
-               {"args",
-                {{"stream", "s1"},
-                 {"message", {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "a"}, {"params", {1}}}}}}};
+  auto send_line = [](const std::string& stream) {
+    Json message = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "a"}, {"params", {1}}};
+    return Json{{"invoke", "lsp_send"}, {"args", {{"stream", stream}, {"message", message}}}}
+        .dump();
+  };
+  const std::string input = "not a command\n" + send_line("s9") + "\n" + send_line("s1") + "\n";
   ChildSpec spec = shell_command_spec(
-      "{ printf '%s\\n' \"$2\"; i=0; while ! grep -q result \"$3\" && [ $i -lt 200 ]; do sleep "
-      "0.05; "
-      "i=$((i+1)); done; } | \"$0\" --invoke lsp_start \"$1\" > \"$3\"");
+      "{ printf '%s' \"$2\"; i=0; while ! grep -q result \"$3\" && [ $i -lt 200 ]; do "
+      "sleep 0.05; i=$((i+1)); done; } | \"$0\" --invoke lsp_start \"$1\" > \"$3\"");
   spec.arguments.insert(spec.arguments.end(),
-                        {VELTRANE_EXECUTABLE, args.dump(), line.dump(), dir.str("out")});
+                        {VELTRANE_EXECUTABLE, args.dump(), input, dir.str("out")});
   auto ran = run_child(spec);
   ASSERT_TRUE(ran.ok()) << ran.error();
   EXPECT_EQ(ran->exit_code, 0) << ran->stderr_bytes;
   std::istringstream out(read_file(dir.str("out")));
   std::vector<std::string> lines;
   for (std::string text; std::getline(out, text);) lines.push_back(text);
-  // The reply to the command comes first; the command's own reply is printed as it is given,
+  // The command's reply comes first; the replies to the lines are printed as they are given,
   // among the stream's events.
-  ASSERT_EQ(lines.size(), 4u) << read_file(dir.str("out"));
+  ASSERT_EQ(lines.size(), 5u) << read_file(dir.str("out"));
   std::sort(lines.begin() + 1, lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{
                        R"({"stream":"s1","server":"fake","root":")" + dir.str() + R"("})",
+                       R"({"invoked":"lsp_send","error":"The language server has ended"})",
                        R"({"invoked":"lsp_send","reply":{}})",
                        R"({"message":{"jsonrpc":"2.0","id":1,"result":[1]}})",
                        R"({"started":{"generation":1}})",
@@ -499,7 +520,8 @@ TEST(LanguageServer, PylspAnswersAHover) {
   auto started = servers.start("pylsp", dir.str(), Json::object(), file);
   ASSERT_TRUE(started.ok()) << started.error();
   servers.request(1, "initialize", initialize_params(dir.str()));
-  ASSERT_TRUE(servers.wait([&] { return !servers.response(1).is_null(); }, 20s));
+  ASSERT_TRUE(servers.wait([&] { return !servers.response(1).is_null(); }, 20s))
+      << Json(servers.events()).dump();
   servers.notify("initialized", Json::object());
   servers.notify(
       "textDocument/didOpen",

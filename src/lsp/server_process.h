@@ -53,8 +53,10 @@ class ServerProcess {
 
   // Whether the server itself has exited (it is not reaped here).
   bool exited();
-  // Sends `signal` to the server's process group; nothing once it is reaped. Any thread.
-  void signal_group(int signal);
+  // Asks the server's process group to end (SIGTERM), or ends it (SIGKILL); nothing once the
+  // server is reaped. Any thread.
+  void terminate_group();
+  void kill_group();
   // Waits for the server to exit and reaps it: its exit code, or 128 + the signal that ended it.
   int wait_exit();
 
@@ -65,6 +67,7 @@ class ServerProcess {
   ServerProcess() = default;
   void send_pending();
   void drain_stderr();
+  void signal_group(int signal);
 
   int pid_ = -1;
   int input_ = -1;   // the server's standard input

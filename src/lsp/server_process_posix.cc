@@ -140,7 +140,7 @@ Result<std::shared_ptr<ServerProcess>> ServerProcess::start(const std::vector<st
 ServerProcess::~ServerProcess() {
   close_all({input_, output_, errors_, exit_watch_, wake_read_, wake_write_});
   if (!reaped_) {
-    signal_group(SIGKILL);
+    kill_group();
     wait_exit();
   }
 }
@@ -206,15 +206,13 @@ ServerProcess::Read ServerProcess::exchange(std::string& bytes, std::chrono::mil
     std::lock_guard lock(mutex_);
     sending = !pending_.empty() && input_ >= 0;
   }
-  pollfd ready[4] = {{output_, POLLIN, 0},
-                     {wake_read_, POLLIN, 0},
-                     {errors_, POLLIN, 0},
-                     {sending ? input_ : -1, POLLOUT, 0}};
-  std::size_t count = 4;
-  pollfd watch{exit_watch_, POLLIN, 0};
-  std::vector<pollfd> all(ready, ready + count);
-  if (exit_watch_ >= 0) all.push_back(watch);
-  int polled = ::poll(all.data(), all.size(), static_cast<int>(wait.count()));
+  // Negative descriptors (closed, or nothing to send) are skipped by poll.
+  pollfd all[5] = {{output_, POLLIN, 0},
+                   {wake_read_, POLLIN, 0},
+                   {errors_, POLLIN, 0},
+                   {sending ? input_ : -1, POLLOUT, 0},
+                   {exit_watch_, POLLIN, 0}};
+  int polled = ::poll(all, 5, static_cast<int>(wait.count()));
   if (polled < 0) return Read::kIdle;
   if (all[1].revents & POLLIN) {
     char drained[64];
@@ -223,7 +221,7 @@ ServerProcess::Read ServerProcess::exchange(std::string& bytes, std::chrono::mil
   }
   send_pending();
   if (all[2].revents & (POLLIN | POLLHUP | POLLERR)) drain_stderr();
-  bool gone = exit_watch_ >= 0 ? (all.back().revents & POLLIN) != 0 : exited();
+  bool gone = exit_watch_ >= 0 ? (all[4].revents & POLLIN) != 0 : exited();
   if ((all[0].revents & (POLLIN | POLLHUP | POLLERR)) || gone) {
     bytes.resize(kReadBytes);
     ssize_t got;
@@ -253,6 +251,9 @@ bool ServerProcess::exited() {
   return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == pid_;
 }
+
+void ServerProcess::terminate_group() { signal_group(SIGTERM); }
+void ServerProcess::kill_group() { signal_group(SIGKILL); }
 
 void ServerProcess::signal_group(int signal) {
   // Until the server is reaped its pid (the group's id) cannot name another process group.

@@ -1,6 +1,6 @@
 #include "lsp/server_session.h"
 
-#include <signal.h>
+#include <thread>
 
 #include "lsp/message_framing.h"
 
@@ -11,7 +11,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kPollWait(200);
-// After SIGTERM, how long the group has before SIGKILL.
+// After being asked to end, how long the group has before it is killed.
 constexpr milliseconds kTermGrace(300);
 const char* const kShutdownId = "veltrane-shutdown";
 
@@ -57,22 +57,36 @@ void ServerSession::run(StreamWriter out) {
     process = running_;
   }
   std::size_t stops = 0;
-  for (int generation = 1;; ++generation) {
+  int generation = 0;
+  while (true) {
     int code = 127;  // a server that could not be started again
     if (process) {
+      ++generation;
+      bool too_late;
       {
         std::lock_guard lock(mutex_);
         current_ = process;
         running_ = process;
+        too_late = cancelled_;
+      }
+      if (too_late) {
+        // Started again just as the program ends: there is no time to ask it to shut down.
+        process->kill_group();
+        process->wait_exit();
+        std::lock_guard lock(mutex_);
+        current_.reset();
+        running_.reset();
+        break;
       }
       Json started = Json::object();
       started["started"] = Json{{"generation", generation}};
-      if (!out.push(started) || serve(out, process) == Outcome::kEnded) {
+      Outcome outcome = out.push(started) ? serve(out, process) : Outcome::kEnded;
+      if (outcome != Outcome::kStopped) {
         {
           std::lock_guard lock(mutex_);
           current_.reset();
         }
-        end_server(process);
+        end_server(process, outcome == Outcome::kBroken);
         std::lock_guard lock(mutex_);
         running_.reset();
         break;
@@ -82,7 +96,7 @@ void ServerSession::run(StreamWriter out) {
         current_.reset();
       }
       // Whatever the server left behind in its group goes with it.
-      process->signal_group(SIGKILL);
+      process->kill_group();
       code = process->wait_exit();
       bool expected;
       {
@@ -130,7 +144,7 @@ ServerSession::Outcome ServerSession::serve(StreamWriter& out,
       if (!message) {
         out.push(Json{{"failed", "The language server " + options_.server_name +
                                      " sent a message that cannot be read: " + message.error()}});
-        return Outcome::kEnded;
+        return Outcome::kBroken;
       }
       Json event = Json::object();
       std::string key = coalescing_key(*message);
@@ -143,8 +157,8 @@ ServerSession::Outcome ServerSession::serve(StreamWriter& out,
   return Outcome::kEnded;
 }
 
-void ServerSession::end_server(const std::shared_ptr<ServerProcess>& process) {
-  const auto deadline = Clock::now() + options_.shutdown_wait;
+void ServerSession::end_server(const std::shared_ptr<ServerProcess>& process, bool broken) {
+  const auto deadline = Clock::now() + (broken ? milliseconds(0) : options_.shutdown_wait);
   auto left = [&] {
     return std::max(milliseconds(0),
                     std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
@@ -153,7 +167,7 @@ void ServerSession::end_server(const std::shared_ptr<ServerProcess>& process) {
   shutdown["jsonrpc"] = "2.0";
   shutdown["id"] = kShutdownId;
   shutdown["method"] = "shutdown";
-  (void)process->write(frame_message(dump(shutdown)));
+  if (!broken) (void)process->write(frame_message(dump(shutdown)));
   // Waits for the reply to shutdown, then asks the server to exit and waits for that.
   MessageReader reader;
   std::string bytes;
@@ -173,13 +187,16 @@ void ServerSession::end_server(const std::shared_ptr<ServerProcess>& process) {
     }
   }
   if (!process->exited()) {
-    process->signal_group(SIGTERM);
+    process->terminate_group();
     const auto kill_at = Clock::now() + kTermGrace;
     while (!process->exited() && Clock::now() < kill_at) {
-      process->exchange(bytes, milliseconds(20));
+      // Keeps reading so that a server blocked on a full pipe can exit.
+      if (process->exchange(bytes, milliseconds(20)) == ServerProcess::Read::kClosed) {
+        std::this_thread::sleep_for(milliseconds(20));
+      }
     }
   }
-  process->signal_group(SIGKILL);
+  process->kill_group();
   process->wait_exit();
 }
 
@@ -213,7 +230,7 @@ void ServerSession::kill_now() {
     std::lock_guard lock(mutex_);
     process = running_;
   }
-  if (process) process->signal_group(SIGKILL);
+  if (process) process->kill_group();
 }
 
 bool ServerSession::ended() const {

@@ -56,11 +56,13 @@ class ServerSession : public std::enable_shared_from_this<ServerSession> {
   bool ended() const;
 
  private:
-  enum class Outcome { kStopped, kEnded };
-  // Carries messages both ways until the server stops (kStopped) or the stream ends (kEnded).
+  enum class Outcome { kStopped, kEnded, kBroken };
+  // Carries messages both ways until the server stops (kStopped), the stream ends (kEnded) or the
+  // server sends what cannot be read (kBroken, after the `failed` event).
   Outcome serve(StreamWriter& out, const std::shared_ptr<ServerProcess>& process);
-  // Asks the server to shut down and exit, then ends its process group and reaps it.
-  void end_server(const std::shared_ptr<ServerProcess>& process);
+  // Asks the server to shut down and exit (unless it is `broken`: it would not understand), then
+  // ends its process group and reaps it.
+  void end_server(const std::shared_ptr<ServerProcess>& process, bool broken = false);
   // Waits up to `wait` unless the session is cancelled; false when it was.
   bool pause(std::chrono::milliseconds wait);
   bool cancelled() const;
