@@ -398,6 +398,13 @@ describe("language servers", () => {
     await app.screenshot("lsp-hover-narrow");
     await app.press([Key.Escape]);
   });
+
+  test("no script errors in the console", async () => {
+    const errors = app.log
+      .split("\n")
+      .filter((line) => /CONSOLE .*ERROR|Unhandled/i.test(line));
+    assert.deepEqual(errors, []);
+  });
 });
 
 describe("a language server that is not installed", () => {
