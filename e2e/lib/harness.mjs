@@ -229,7 +229,9 @@ export const Key = {
   Alt: "\uE00A",
   Enter: "\uE007",
   Escape: "\uE00C",
+  F2: "\uE032",
   F5: "\uE035",
+  F12: "\uE03C",
 };
 
 export class App {

@@ -11,6 +11,7 @@ import { preferencesDiffer, screenReaderSupport } from "../state/settings";
 import { preferencesOf } from "../state/workbench";
 import { monaco } from "./monaco";
 import { stopLanguageServices } from "./languageService";
+import { startLanguageServers } from "./languageServers";
 import {
   accessibilityOptions,
   FIXED_OPTIONS,
@@ -192,6 +193,7 @@ export default function CodeEditor({
     });
 
     defineEditorThemes(monaco.editor, store.getState().theme);
+    startLanguageServers();
     actions.tabs.markEditorReady();
     document.documentElement.dataset.editorReady = "true";
     // The editor takes the keys unless the person is typing somewhere else while it loaded.

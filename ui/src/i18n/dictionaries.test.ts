@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { frameTexts } from "./frame";
 import { homeTexts } from "./home";
+import { languageServersTexts } from "./languageServers";
 import { LOCALES } from "./locale";
 import { platformTextTable } from "./platform";
 import { workbenchTexts } from "./workbench";
@@ -16,6 +17,10 @@ describe("dictionaries", () => {
       for (const text of Object.values(homeTexts[locale])) expect(text).not.toBe("");
       expect(Object.keys(frameTexts[locale])).toEqual(Object.keys(frameTexts.ru));
       for (const text of Object.values(frameTexts[locale])) expect(text).not.toBe("");
+      expect(Object.keys(languageServersTexts[locale])).toEqual(
+        Object.keys(languageServersTexts.ru),
+      );
+      for (const text of Object.values(languageServersTexts[locale])) expect(text).not.toBe("");
     }
   });
 

@@ -1,5 +1,6 @@
 import { frameTexts } from "./frame";
 import { homeTexts } from "./home";
+import { languageServersTexts } from "./languageServers";
 import type { Locale } from "./locale";
 import { searchTexts } from "./search";
 import { settingsTexts } from "./settings";
@@ -15,6 +16,7 @@ const DICTIONARIES = {
   settings: settingsTexts,
   terminal: terminalTexts,
   search: searchTexts,
+  lsp: languageServersTexts,
 };
 
 type Dictionaries = typeof DICTIONARIES;

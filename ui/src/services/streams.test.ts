@@ -143,3 +143,33 @@ describe("streams", () => {
     expect(settled).toBe(true);
   });
 });
+
+describe("a stream whose start replies with a record", () => {
+  it("takes the events that came before the record, and gives the record", async () => {
+    const reply = { stream: "7", server: "pylsp", root: "/p" };
+    let resolveStart: (value: unknown) => void = () => {};
+    const backend: Backend = {
+      invoke: (cmd, ..._args) =>
+        cmd === "stream_end"
+          ? Promise.resolve(true as never)
+          : new Promise((resolve) => (resolveStart = resolve as (value: unknown) => void)),
+    };
+    const streams = createStreams(backend);
+    const seen: unknown[] = [];
+    const ends: (string | null)[] = [];
+    const opening = streams.openRecord(
+      "lsp_start",
+      { event: (e) => void seen.push(e), end: (e) => void ends.push(e) },
+      { server: "pylsp", folder: "/p" },
+    );
+    await Promise.resolve();
+    streams.receive([{ id: "7", events: [{ started: { generation: 1 } }] }]);
+    resolveStart(reply);
+    const subscription = await opening;
+    expect(subscription.id).toBe("7");
+    expect(subscription.reply).toEqual(reply);
+    streams.receive([{ id: "7", events: [{ failed: "gone" }], end: { error: null } }]);
+    expect(seen).toEqual([{ started: { generation: 1 } }, { failed: "gone" }]);
+    expect(ends).toEqual([null]);
+  });
+});

@@ -1,5 +1,12 @@
 import { hostBackend, type Backend } from "./backend";
-import type { ArgsParameter, StreamCommandName, StreamEvent } from "./commands";
+import type {
+  ArgsParameter,
+  CommandName,
+  CommandReply,
+  StreamCommandName,
+  StreamEvent,
+  StreamStart,
+} from "./commands";
 
 // The page's end of the back end's streams. The back end pushes batches of events by calling
 // `window.__veltraneEvents(batch)`; this module owns that receiver and routes each stream's
@@ -32,12 +39,26 @@ export interface Subscription {
   end(): Promise<void>;
 }
 
+/** Commands whose reply is a record naming the stream it opened in `stream`. */
+export type StreamRecordCommandName = {
+  [C in CommandName]: CommandReply<C> extends { stream: StreamStart<unknown> } ? C : never;
+}[CommandName];
+
+type RecordStreamEvent<C extends StreamRecordCommandName> =
+  CommandReply<C> extends { stream: StreamStart<infer E> } ? E : never;
+
 export interface Streams {
   open<C extends StreamCommandName>(
     cmd: C,
     handlers: StreamHandlers<StreamEvent<C>>,
     ...args: ArgsParameter<C>
   ): Promise<Subscription>;
+  /** Like `open`, for a command that replies with a record naming its stream; gives the record. */
+  openRecord<C extends StreamRecordCommandName>(
+    cmd: C,
+    handlers: StreamHandlers<RecordStreamEvent<C>>,
+    ...args: ArgsParameter<C>
+  ): Promise<Subscription & { reply: CommandReply<C> }>;
   /** Takes one batch from the back end; a promise when a handler asked to wait. */
   receive(batch: WireDelivery[]): void | Promise<void>;
 }
@@ -90,24 +111,45 @@ export function createStreams(backend: Backend): Streams {
     early.clear();
   };
 
+  const start = async <R>(
+    invoke: () => Promise<R>,
+    idOf: (reply: R) => string,
+    handlers: StreamHandlers<unknown>,
+  ): Promise<Subscription & { reply: R }> => {
+    starting += 1;
+    let reply: R;
+    try {
+      reply = await invoke();
+    } finally {
+      starting -= 1;
+    }
+    const id = idOf(reply);
+    open.set(id, handlers);
+    const waiting = early.get(id) ?? [];
+    early.delete(id);
+    for (const delivery of waiting) {
+      if (!open.has(id)) break;
+      deliver(handlers, delivery);
+    }
+    if (starting === 0) dropUnclaimed();
+    return { id, reply, end: () => endStream(id) };
+  };
+
   return {
     async open(cmd, handlers, ...args) {
-      starting += 1;
-      let id: string;
-      try {
-        id = (await backend.invoke(cmd, ...args)) as string;
-      } finally {
-        starting -= 1;
-      }
-      open.set(id, handlers as StreamHandlers<unknown>);
-      const waiting = early.get(id) ?? [];
-      early.delete(id);
-      for (const delivery of waiting) {
-        if (!open.has(id)) break;
-        deliver(handlers as StreamHandlers<unknown>, delivery);
-      }
-      if (starting === 0) dropUnclaimed();
-      return { id, end: () => endStream(id) };
+      const { id, end } = await start(
+        () => backend.invoke(cmd, ...args),
+        (reply) => reply as string,
+        handlers as StreamHandlers<unknown>,
+      );
+      return { id, end };
+    },
+    openRecord(cmd, handlers, ...args) {
+      return start(
+        () => backend.invoke(cmd, ...args),
+        (reply) => (reply as { stream: string }).stream,
+        handlers as StreamHandlers<unknown>,
+      );
     },
     receive(batch) {
       waits = [];

@@ -40,9 +40,10 @@ describe("writing the store", () => {
       "veltrane.effects.v1": "{broken",
       "veltrane.drafts.v1": "[]",
       "veltrane.screenReader": "sometimes",
+      "veltrane.languageServers": '{"clangd":"not a list"}',
     });
     const written = Object.fromEntries(kv.writes);
-    expect(kv.writes).toHaveLength(20);
+    expect(kv.writes).toHaveLength(21);
     expect(written["veltrane.fontSize"]).toBe("14");
     expect(written["veltrane.locale"]).toBe("ru");
     expect(written["veltrane.theme"]).toBe("aurora");
@@ -50,6 +51,7 @@ describe("writing the store", () => {
     expect(written["veltrane.minimap"]).toBe("true");
     expect(written["veltrane.bookmarks.v1"]).toBe("[]");
     expect(written["veltrane.screenReader"]).toBe("auto");
+    expect(written["veltrane.languageServers"]).toBe("{}");
     // The effects are written only by an effect change, the drafts only after a tab change.
     expect(kv.entries.get("veltrane.effects.v1")).toBe("{broken");
     expect(kv.entries.get("veltrane.drafts.v1")).toBe("[]");

@@ -41,6 +41,8 @@ export interface StoredFields extends Preferences {
   enabledPlugins: string[];
   pluginFavorites: string[];
   screenReader: ScreenReaderMode;
+  /** Language servers: id → the command that starts it. */
+  languageServers: Record<string, string[]>;
 }
 
 export const DRAFTS_KEY = "veltrane.drafts.v1";
@@ -97,6 +99,31 @@ function keepRecentFolders(list: unknown[]): string[] {
   return folders.slice(0, RECENT_FOLDERS_MAX);
 }
 
+/** The preference from its stored text: an object of non-empty string lists; anything else is {}. */
+export function readServerOverrides(raw: string | null): Record<string, string[]> {
+  if (raw === null) return {};
+  let value: unknown;
+  try {
+    value = JSON.parse(raw);
+  } catch {
+    return {};
+  }
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return {};
+  const overrides: Record<string, string[]> = {};
+  for (const [id, argv] of Object.entries(value)) {
+    if (
+      id !== "" &&
+      Array.isArray(argv) &&
+      argv.length > 0 &&
+      argv.every((part) => typeof part === "string") &&
+      argv[0] !== ""
+    ) {
+      overrides[id] = argv as string[];
+    }
+  }
+  return overrides;
+}
+
 export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> } = {
   locale: {
     key: "veltrane.locale",
@@ -147,6 +174,11 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
     key: "veltrane.screenReader",
     read: (raw) => (raw === "on" || raw === "off" ? raw : "auto"),
     write: (value) => value,
+  },
+  languageServers: {
+    key: "veltrane.languageServers",
+    read: readServerOverrides,
+    write: (value) => JSON.stringify(value),
   },
 };
 

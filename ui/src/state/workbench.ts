@@ -7,6 +7,11 @@ import { explorerActions, initialExplorer, type ExplorerState } from "./explorer
 import { frameActions, initialFrame, type FrameState } from "./frame";
 import { gitActions, initialGit, type GitState } from "./git";
 import { homeActions, initialHome, type HomeState } from "./home";
+import {
+  initialLanguageServers,
+  languageServersActions,
+  type LanguageServersState,
+} from "./languageServers";
 import { initialPalette, paletteActions, type PaletteState } from "./palette";
 import { initialPlugins, pluginsActions, type PluginsState } from "./plugins";
 import { pickPreferences, type Preferences } from "./preferences";
@@ -38,7 +43,8 @@ export type WorkbenchState = FrameState &
   AccountState &
   SnippetsState &
   DevtoolsState &
-  TypeAheadState;
+  TypeAheadState &
+  LanguageServersState;
 
 export type WorkbenchStore = StoreApi<WorkbenchState>;
 
@@ -67,6 +73,7 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialSnippets(stored),
     ...initialDevtools(),
     ...initialTypeAhead(),
+    ...initialLanguageServers(stored),
   };
 }
 
@@ -105,6 +112,7 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     snippets: snippetsActions(store, services),
     devtools: devtoolsActions(store, services),
     typeAhead: typeAheadActions(store, services),
+    languageServers: languageServersActions(store, services),
   };
 }
 

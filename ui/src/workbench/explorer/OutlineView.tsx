@@ -9,16 +9,22 @@ import { activeDocument } from "../../state/tabs";
 export function OutlineView() {
   const text = useText();
   const value = useWorkbench((s) => activeDocument(s)?.value ?? "");
-  const symbols = useMemo(() => outlineSymbols(value), [value]);
+  // A language server's symbols, while it gives them for the active document; else the lines'.
+  const served = useWorkbench((s) =>
+    s.lspOutline !== null && s.lspOutline.documentId === s.activeTabId ? s.lspOutline.rows : null,
+  );
+  const own = useMemo(() => (served === null ? outlineSymbols(value) : []), [served, value]);
+  const symbols = served ?? own.map((symbol) => ({ ...symbol, depth: 0 }));
   if (symbols.length === 0) return <p className="folder-hint">{text("frame.outlineEmpty")}</p>;
   return (
     <div className="outline tree-area">
       {symbols.map((symbol) => (
         <button
-          key={symbol.line}
+          key={`${symbol.line}:${symbol.depth}:${symbol.name}`}
           type="button"
           className="tree-row outline-row"
           data-line={symbol.line}
+          style={symbol.depth > 0 ? { paddingLeft: 12 + symbol.depth * 14 } : undefined}
           onClick={() => actions.explorer.goToLine(symbol.line)}
         >
           <Braces size={14} className="tree-file-icon" aria-hidden />

@@ -1,6 +1,7 @@
 import "./statusbar.css";
-import { Activity, Code2 } from "lucide-react";
-import { actions, useText, useWorkbench } from "../../app/store";
+import { Activity, Braces, Code2 } from "lucide-react";
+import { actions, useMessage, useText, useWorkbench } from "../../app/store";
+import { serverStatusItem } from "../../state/languageServers";
 import { statusTexts } from "../../state/statusbar";
 
 /** The strip along the bottom of the window. */
@@ -13,6 +14,10 @@ export function StatusBar() {
   const problems = useWorkbench((s) => s.problems);
   const problemsOpen = useWorkbench((s) => s.problemsOpen);
   const tabSize = useWorkbench((s) => s.tabSize);
+  const lspServers = useWorkbench((s) => s.lspServers);
+  const lspStatus = useWorkbench((s) => s.lspStatus);
+  const server = serverStatusItem({ tabs, activeTabId, lspServers, lspStatus });
+  const serverTooltip = useMessage(server?.tooltip ?? null);
   if (zenMode) return null;
   const texts = statusTexts({ tabs, activeTabId, cursorPosition, problems, tabSize }, text);
   return (
@@ -24,6 +29,17 @@ export function StatusBar() {
       <span className="status-items">
         <span className="status-language">{texts.language}</span>
         <span className="status-position">{texts.position}</span>
+        {server !== null && (
+          <span
+            className="status-server"
+            data-tone={server.tone}
+            title={serverTooltip}
+            aria-label={serverTooltip}
+          >
+            <Braces size={12} aria-hidden />
+            <span className="status-server-label">{server.label}</span>
+          </span>
+        )}
         <span className="status-encoding">{texts.encoding}</span>
         <span className="status-indentation">{texts.indentation}</span>
         <button
