@@ -23,7 +23,10 @@ const tabIds = (app) => state(app, "s.tabs.map((d) => d.id)");
 
 /** Answers the next native dialogs of the program (paths; null cancels). */
 function scriptDialogs(app, replies) {
-  fs.writeFileSync(path.join(app.dataDir, "automation-dialog-replies.json"), JSON.stringify(replies));
+  fs.writeFileSync(
+    path.join(app.dataDir, "automation-dialog-replies.json"),
+    JSON.stringify(replies),
+  );
 }
 
 /** The text of the script dialog shown now, or null when none is shown. */
@@ -31,7 +34,8 @@ async function dialogText(app) {
   try {
     return await app.send("GET", "/alert/text");
   } catch (error) {
-    if (error instanceof WebDriverError && /no such alert/.test(error.message)) return null;
+    if (error instanceof WebDriverError && /no such alert/.test(error.message))
+      return null;
     throw error;
   }
 }
@@ -58,7 +62,8 @@ async function typeAtEnd(app, text) {
   await app.typeKeys(text);
 }
 
-const editorText = (app) => app.execute("return window.__veltrane.editor().getValue()");
+const editorText = (app) =>
+  app.execute("return window.__veltrane.editor().getValue()");
 
 // A window manager's close button: WM_DELETE_WINDOW sent to the program's X window.
 let closeTool = null;
@@ -127,17 +132,26 @@ describe("tabs and file operations", () => {
     scriptDialogs(app, [file]);
     await app.click(".tab-strip");
     await app.press([Key.Control, "o"]);
-    await app.waitFor(`return window.__veltrane.getState().tabs.some((d) => d.path === ${JSON.stringify(file)})`, {
-      what: "the opened file's tab",
-    });
+    await app.waitFor(
+      `return window.__veltrane.getState().tabs.some((d) => d.path === ${JSON.stringify(file)})`,
+      {
+        what: "the opened file's tab",
+      },
+    );
     await typeAtEnd(app, "added");
-    await app.waitFor('return document.querySelector(".document-tab.active .modified-dot") !== null', {
-      what: "the modified dot",
-    });
+    await app.waitFor(
+      'return document.querySelector(".document-tab.active .modified-dot") !== null',
+      {
+        what: "the modified dot",
+      },
+    );
     await app.press([Key.Control, "s"]);
-    await app.waitFor('return document.querySelector(".document-tab.active .modified-dot") === null', {
-      what: "the tab shown clean",
-    });
+    await app.waitFor(
+      'return document.querySelector(".document-tab.active .modified-dot") === null',
+      {
+        what: "the tab shown clean",
+      },
+    );
     assert.equal(fs.readFileSync(file, "utf8"), "# Notes\n\nfirst line\nadded");
     await app.screenshot("tabs-open-file-1320");
     await app.setWindowRect({ width: 860, height: 820 });
@@ -149,12 +163,20 @@ describe("tabs and file operations", () => {
     const target = path.join(folder, "copy.md");
     scriptDialogs(app, [target]);
     await app.press([Key.Control, Key.Shift, "s"]);
-    await app.waitFor(`return window.__veltrane.getState().tabs.some((d) => d.path === ${JSON.stringify(target)})`, {
-      what: "the tab under its new path",
-    });
-    assert.equal(fs.readFileSync(target, "utf8"), "# Notes\n\nfirst line\nadded");
+    await app.waitFor(
+      `return window.__veltrane.getState().tabs.some((d) => d.path === ${JSON.stringify(target)})`,
+      {
+        what: "the tab under its new path",
+      },
+    );
     assert.equal(
-      await app.execute('return document.querySelector(".document-tab.active .tab-name").textContent'),
+      fs.readFileSync(target, "utf8"),
+      "# Notes\n\nfirst line\nadded",
+    );
+    assert.equal(
+      await app.execute(
+        'return document.querySelector(".document-tab.active .tab-name").textContent',
+      ),
       "copy.md",
     );
   });
@@ -163,9 +185,12 @@ describe("tabs and file operations", () => {
     await app.press([Key.Control, "n"]);
     const id = await state(app, "s.activeTabId");
     await typeAtEnd(app, "draft text");
-    await app.waitFor(`return document.querySelector('.document-tab[data-document-id="${id}"] .modified-dot') !== null`, {
-      what: "the modified dot",
-    });
+    await app.waitFor(
+      `return document.querySelector('.document-tab[data-document-id="${id}"] .modified-dot') !== null`,
+      {
+        what: "the modified dot",
+      },
+    );
     const close = `.document-tab[data-document-id="${id}"] .tab-close`;
     const locale = await state(app, "s.locale");
     const question = {
@@ -183,29 +208,53 @@ describe("tabs and file operations", () => {
     await app.click(close);
     assert.equal(await waitForDialog(app), question);
     await app.send("POST", "/alert/accept", {});
-    await app.waitFor(`return !window.__veltrane.getState().tabs.some((d) => d.id === ${id})`, {
-      what: "the tab closed",
-    });
+    await app.waitFor(
+      `return !window.__veltrane.getState().tabs.some((d) => d.id === ${id})`,
+      {
+        what: "the tab closed",
+      },
+    );
   });
 
   test("the tab strip works from the keyboard; Ctrl+W closes the active tab", async () => {
     const ids = await tabIds(app);
     assert.ok(ids.length >= 2, `tabs: ${ids}`);
     const first = `.document-tab[data-document-id="${ids[0]}"]`;
-    await app.execute(`document.querySelector(${JSON.stringify(first)}).focus()`);
+    const position = (text) =>
+      app.waitFor(
+        `return document.querySelector(".status-position")?.textContent === "${text}"`,
+        {
+          what: `${text} in the status bar`,
+        },
+      );
+    await app.execute(
+      "window.__veltrane.editor().setPosition({ lineNumber: 1, column: 2 })",
+    );
+    await position("Ln 1, Col 2");
+    await app.execute(
+      `document.querySelector(${JSON.stringify(first)}).focus()`,
+    );
     await app.press([Key.Enter]);
     assert.equal(await state(app, "s.activeTabId"), ids[0]);
+    // The status bar shows the cursor of the document now shown.
+    await position("Ln 1, Col 1");
     const labels = await app.execute(
       `return [...document.querySelectorAll(".tab-strip button")]
          .filter((b) => b.textContent.trim() === "")
          .map((b) => b.getAttribute("aria-label"))`,
     );
-    assert.ok(labels.length >= 2 && labels.every((label) => label), JSON.stringify(labels));
+    assert.ok(
+      labels.length >= 2 && labels.every((label) => label),
+      JSON.stringify(labels),
+    );
 
     await app.press([Key.Control, "w"]);
-    await app.waitFor(`return !window.__veltrane.getState().tabs.some((d) => d.id === ${ids[0]})`, {
-      what: "the active tab closed by Ctrl+W",
-    });
+    await app.waitFor(
+      `return !window.__veltrane.getState().tabs.some((d) => d.id === ${ids[0]})`,
+      {
+        what: "the active tab closed by Ctrl+W",
+      },
+    );
   });
 });
 
@@ -236,10 +285,16 @@ describe("drafts", () => {
       }
       app = await launchApp({ dataDir });
       try {
-        const tabs = await state(app, "s.tabs.map((d) => ({ name: d.name, value: d.value }))");
+        const tabs = await state(
+          app,
+          "s.tabs.map((d) => ({ name: d.name, value: d.value }))",
+        );
         assert.equal(tabs.length, 1);
         assert.equal(tabs[0].name, "hello.py");
-        assert.ok(tabs[0].value.endsWith("kept"), JSON.stringify(tabs[0].value));
+        assert.ok(
+          tabs[0].value.endsWith("kept"),
+          JSON.stringify(tabs[0].value),
+        );
       } finally {
         await app.close();
       }
@@ -264,12 +319,18 @@ describe("closing the window", () => {
       assert.equal(await asks(), false);
       await app.click('.document-tab[data-document-id="1"]');
       await typeAtEnd(app, "unsaved");
-      await app.waitFor("return window.__veltrane.getState().tabs[0].modified === true", {
-        what: "the document shown as modified",
-      });
+      await app.waitFor(
+        "return window.__veltrane.getState().tabs[0].modified === true",
+        {
+          what: "the document shown as modified",
+        },
+      );
       assert.equal(await asks(), true);
       closeWindowAsTheUserWould();
-      assert.ok(await waitUntilEnded(app.appPid), "the program ended with its window");
+      assert.ok(
+        await waitUntilEnded(app.appPid),
+        "the program ended with its window",
+      );
     } finally {
       await app.close();
     }
@@ -278,9 +339,15 @@ describe("closing the window", () => {
   test("with nothing modified it closes at once and the program ends", async () => {
     const app = await launchApp();
     try {
-      assert.equal(await state(app, "s.tabs.some((d) => d.value !== d.savedValue)"), false);
+      assert.equal(
+        await state(app, "s.tabs.some((d) => d.value !== d.savedValue)"),
+        false,
+      );
       closeWindowAsTheUserWould();
-      assert.ok(await waitUntilEnded(app.appPid), "the program ended with its window");
+      assert.ok(
+        await waitUntilEnded(app.appPid),
+        "the program ended with its window",
+      );
     } finally {
       await app.close();
     }

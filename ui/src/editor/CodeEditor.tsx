@@ -147,6 +147,9 @@ export default function CodeEditor({
     const cursorListener = editor.onDidChangeCursorPosition(({ position }) =>
       reportCursor({ line: position.lineNumber, column: position.column }),
     );
+    // The status bar shows this document's cursor from the start, not the last document's.
+    const { lineNumber, column } = editor.getPosition() ?? { lineNumber: 1, column: 1 };
+    actions.statusbar.setCursorPosition({ line: lineNumber, column });
     const contentListener = model.onDidChangeContent(() => {
       if (!applying) reportModified();
       activeEditor.notifyEdit(documentId);
