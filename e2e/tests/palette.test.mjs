@@ -6,7 +6,8 @@ import { Key, launchApp, makeTempDir } from "../lib/harness.mjs";
 
 // The command palette, quick open, the window's shortcuts, the status bar and the problems panel.
 
-const state = (expression) => `return window.__veltrane.getState().${expression}`;
+const state = (expression) =>
+  `return window.__veltrane.getState().${expression}`;
 
 describe("palette, shortcuts and problems", () => {
   let app;
@@ -16,7 +17,10 @@ describe("palette, shortcuts and problems", () => {
     project = makeTempDir("veltrane-e2e-palette-");
     fs.mkdirSync(path.join(project, "src", "lib"), { recursive: true });
     fs.mkdirSync(path.join(project, "config"));
-    fs.writeFileSync(path.join(project, "package.json"), '{ "name": "demo" }\n');
+    fs.writeFileSync(
+      path.join(project, "package.json"),
+      '{ "name": "demo" }\n',
+    );
     fs.writeFileSync(path.join(project, "config", "app.json"), "{}\n");
     fs.writeFileSync(path.join(project, "notes.txt"), "first line\n");
     fs.writeFileSync(
@@ -50,7 +54,12 @@ describe("palette, shortcuts and problems", () => {
        if (open) window.__veltrane.setState({ activeTabId: open.id, homeVisible: false });`,
       file,
     );
-    if (!(await app.execute(`return window.__veltrane.getState().tabs.some((d) => d.path === arguments[0])`, file))) {
+    if (
+      !(await app.execute(
+        `return window.__veltrane.getState().tabs.some((d) => d.path === arguments[0])`,
+        file,
+      ))
+    ) {
       // Quick open reads the file into a new tab.
       await app.press([Key.Control, "p"]);
       await app.typeKeys(relative.split("/").pop());
@@ -71,9 +80,12 @@ describe("palette, shortcuts and problems", () => {
 
   test("Ctrl+Shift+P opens the commands, typing filters them and Enter runs the highlighted one", async () => {
     await app.press([Key.Control, Key.Shift, "p"]);
-    await app.waitFor(`return document.activeElement?.classList.contains("palette-input")`, {
-      what: "the focused palette input",
-    });
+    await app.waitFor(
+      `return document.activeElement?.classList.contains("palette-input")`,
+      {
+        what: "the focused palette input",
+      },
+    );
     assert.equal(await app.execute(state("paletteMode")), "commands");
     const accessible = await app.execute(`
       const input = document.querySelector(".palette-input");
@@ -105,7 +117,9 @@ describe("palette, shortcuts and problems", () => {
     assert.equal(await app.execute(state("paletteMode")), null);
     assert.equal(await app.execute(state("paletteQuery")), "");
     assert.equal(await app.execute(state("problemsOpen")), true);
-    await app.waitFor(`return document.querySelector(".problems-panel")`, { what: "the problems panel" });
+    await app.waitFor(`return document.querySelector(".problems-panel")`, {
+      what: "the problems panel",
+    });
     assert.equal(
       await app.text(".problems-empty"),
       "Пока ошибок не найдено. Не для всех языков доступна диагностика.",
@@ -130,9 +144,12 @@ describe("palette, shortcuts and problems", () => {
     await app.click(".monaco-editor .view-lines");
     await app.press([Key.Control, "p"]);
     assert.equal(await app.execute(state("paletteMode")), "files");
-    await app.waitFor(`return document.activeElement?.classList.contains("palette-input")`, {
-      what: "the focused palette input",
-    });
+    await app.waitFor(
+      `return document.activeElement?.classList.contains("palette-input")`,
+      {
+        what: "the focused palette input",
+      },
+    );
     await app.typeKeys(".json");
     const rows = await app.execute(
       `return [...document.querySelectorAll(".palette-row")].map((e) => [
@@ -146,7 +163,9 @@ describe("palette, shortcuts and problems", () => {
     // The focus goes back into the editor while the palette stays open; Escape there closes it.
     await app.execute("window.__veltrane.editor().focus()");
     assert.equal(
-      await app.execute(`return document.activeElement?.closest(".monaco-editor") !== null`),
+      await app.execute(
+        `return document.activeElement?.closest(".monaco-editor") !== null`,
+      ),
       true,
     );
     await app.press([Key.Escape]);
@@ -169,13 +188,22 @@ describe("palette, shortcuts and problems", () => {
     await app.press([Key.Control, "s"]);
     const file = path.join(project, "notes.txt");
     const deadline = Date.now() + 10000;
-    while (!fs.readFileSync(file, "utf8").includes("saved ") && Date.now() < deadline)
+    while (
+      !fs.readFileSync(file, "utf8").includes("saved ") &&
+      Date.now() < deadline
+    )
       await new Promise((resolve) => setTimeout(resolve, 100));
     assert.match(fs.readFileSync(file, "utf8"), /saved /);
-    assert.deepEqual(await app.execute("return window.__lastKey"), { key: "s", prevented: true });
+    assert.deepEqual(await app.execute("return window.__lastKey"), {
+      key: "s",
+      prevented: true,
+    });
     assert.equal((await app.send("GET", "/window/handles")).length, 1);
     await assert.rejects(app.send("GET", "/alert/text"), /no such alert/);
-    assert.equal(await app.execute("return location.href"), "veltrane://app/index.html");
+    assert.equal(
+      await app.execute("return location.href"),
+      "veltrane://app/index.html",
+    );
   });
 
   test("an editor action the document's language lacks leaves a notice", async () => {
@@ -183,7 +211,9 @@ describe("palette, shortcuts and problems", () => {
     await app.press([Key.Control, Key.Shift, "p"]);
     await app.typeKeys("shift+alt+f");
     assert.deepEqual(
-      await app.execute(`return [...document.querySelectorAll(".palette-label")].map((e) => e.textContent)`),
+      await app.execute(
+        `return [...document.querySelectorAll(".palette-label")].map((e) => e.textContent)`,
+      ),
       ["Форматировать документ"],
     );
     await app.press([Key.Enter]);
@@ -201,33 +231,49 @@ describe("palette, shortcuts and problems", () => {
       { timeout: 120000, what: "a problem in the status bar" },
     );
     assert.equal(count, "1 Problems");
-    await app.execute("window.__veltrane.editor().setPosition({ lineNumber: 1, column: 1 })");
+    await app.execute(
+      "window.__veltrane.editor().setPosition({ lineNumber: 1, column: 1 })",
+    );
     await app.click(".status-problems");
-    await app.waitFor(`return document.querySelector(".problem-row")`, { what: "a problem row" });
+    await app.waitFor(`return document.querySelector(".problem-row")`, {
+      what: "a problem row",
+    });
     const row = await app.execute(`
       const row = document.querySelector(".problem-row");
       return { text: row.textContent, colour: row.querySelector("svg").getAttribute("stroke") };`);
-    assert.match(row.text, /^Строка 5: Type 'string' is not assignable to type 'number'\./);
+    assert.match(
+      row.text,
+      /^Строка 5: Type 'string' is not assignable to type 'number'\./,
+    );
     assert.equal(row.colour, "#ffad9b");
     assert.equal(await app.text(".problems-title"), "Проблемы · 1");
     await app.click(".problem-row");
     assert.equal(
-      await app.execute("return window.__veltrane.editor().getPosition().lineNumber"),
+      await app.execute(
+        "return window.__veltrane.editor().getPosition().lineNumber",
+      ),
       5,
     );
-    assert.equal(await app.execute(state("cursorPosition.line")), 5);
-    assert.match(await app.text(".status-position"), /^Ln 5, Col 1$/);
+    // The status bar follows the cursor in the frame after the move.
+    await app.waitFor(
+      `return window.__veltrane.getState().cursorPosition.line === 5 &&
+         document.querySelector(".status-position").textContent === "Ln 5, Col 1"`,
+      { what: "Ln 5, Col 1 in the status bar" },
+    );
   });
 
   test("errors and warnings of a CSS file in the panel", async () => {
     await openFile("src/lib/style.css");
-    if (!(await app.execute(state("problemsOpen")))) await app.click(".status-problems");
+    if (!(await app.execute(state("problemsOpen"))))
+      await app.click(".status-problems");
     const severities = await app.waitFor(
       `const p = window.__veltrane.getState().problems;
        return p.some((x) => x.severity === 8) && p.some((x) => x.severity === 4) && p.map((x) => x.severity);`,
       { timeout: 20000, what: "CSS errors and warnings" },
     );
-    await app.waitFor(`return document.querySelectorAll(".problem-row").length === ${severities.length}`);
+    await app.waitFor(
+      `return document.querySelectorAll(".problem-row").length === ${severities.length}`,
+    );
     const colours = await app.execute(
       `return [...document.querySelectorAll(".problem-row svg")].map((s) => s.getAttribute("stroke"))`,
     );
@@ -272,7 +318,9 @@ describe("palette, shortcuts and problems", () => {
         done({ times, rows, idle });
       })();`);
     const ms = (list) => list.map((t) => t.toFixed(1)).join(", ");
-    console.log(`quick open, 2,500 files: ms per keystroke incl. a frame ${ms(figures.times)}`);
+    console.log(
+      `quick open, 2,500 files: ms per keystroke incl. a frame ${ms(figures.times)}`,
+    );
     console.log(`the same frames without a keystroke: ${ms(figures.idle)}`);
     assert.deepEqual(figures.rows, [60, 60, 60, 60, 50, 60, 60, 0]);
   });
@@ -283,10 +331,10 @@ describe("palette, shortcuts and problems", () => {
         .filter((e) => getComputedStyle(e).display !== "none").map((e) => e.textContent)`);
     assert.deepEqual(await shown(), [
       "css",
-      (await app.text(".status-position")),
+      await app.text(".status-position"),
       "UTF-8",
       "Spaces: 2",
-      (await app.text(".status-problems")),
+      await app.text(".status-problems"),
       "Midnight Aurora",
       "Версия 50.0.0",
     ]);
@@ -296,9 +344,12 @@ describe("palette, shortcuts and problems", () => {
       [880, ["UTF-8"]],
       [760, ["UTF-8", "css"]],
     ]) {
-      await app.execute(`document.querySelector(".status-bar").style.width = "${width}px"`);
+      await app.execute(
+        `document.querySelector(".status-bar").style.width = "${width}px"`,
+      );
       const items = await shown();
-      for (const text of hidden) assert.ok(!items.includes(text), `${width}: ${items}`);
+      for (const text of hidden)
+        assert.ok(!items.includes(text), `${width}: ${items}`);
       assert.ok(items.includes("Midnight Aurora"));
       await app.screenshot(`statusbar-${width}`);
     }
