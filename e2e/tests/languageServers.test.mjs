@@ -208,7 +208,7 @@ describe("language servers", () => {
     );
     await app.screenshot("lsp-completion");
     await app.press([Key.Escape]);
-    // Typed text goes again with undo.
+    // Undo takes the typed text back out for the next test.
     const original = fs.readFileSync(path.join(cpp, "main.cpp"), "utf8");
     for (let i = 0; i < 6; i++) {
       const text = await app.execute(

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "base/child_process.h"
+#include "base/child_wait.h"
 #include "base/system_error.h"
 
 extern char** environ;
@@ -95,12 +96,6 @@ int open_exit_watch(pid_t pid) {
   (void)pid;
   return -1;
 #endif
-}
-
-bool has_exited(pid_t pid) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
 }
 
 // Whether a process of the group is still running; zombies waiting for a parent to reap them
@@ -285,7 +280,7 @@ void drain(pid_t pid, int out_fd, int err_fd, const ChildSpec& spec, ChildRun& r
     }
     run.kill_if_due(pid);
     bool exited = (fds[3].fd >= 0 && fds[3].revents != 0) ||
-                  (watch_by_polling && open_count > 0 && has_exited(pid));
+                  (watch_by_polling && open_count > 0 && child_has_ended(pid));
     if (exited) {
       // What the program and its finished children wrote is in the pipes by now; anything a
       // background child writes later is not waited for.
@@ -426,6 +421,30 @@ ChildSpec shell_command_spec(std::string_view command_line) {
   spec.program = "/bin/sh";
   spec.arguments = {"-c", std::string(command_line)};
   return spec;
+}
+
+bool child_has_ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+void wait_child_ended(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
+int reap_child(pid_t pid) {
+  int status = 0;
+  pid_t done;
+  do {
+    done = ::waitpid(pid, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  if (done < 0) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
 }  // namespace veltrane

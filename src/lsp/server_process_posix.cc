@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "base/child_process.h"
+#include "base/child_wait.h"
 #include "base/system_error.h"
 #include "lsp/server_process.h"
 
@@ -246,10 +247,7 @@ ServerProcess::Read ServerProcess::exchange(std::string& bytes, std::chrono::mil
 bool ServerProcess::exited() {
   std::lock_guard lock(mutex_);
   if (reaped_) return true;
-  siginfo_t info{};
-  info.si_pid = 0;
-  return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid_;
+  return child_has_ended(pid_);
 }
 
 void ServerProcess::terminate_group() { signal_group(SIGTERM); }
@@ -267,24 +265,11 @@ int ServerProcess::wait_exit() {
     std::lock_guard lock(mutex_);
     if (reaped_) return exit_code_;
   }
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-  }
+  wait_child_ended(pid_);
   std::lock_guard lock(mutex_);
   if (reaped_) return exit_code_;
-  int status = 0;
-  pid_t done;
-  do {
-    done = ::waitpid(pid_, &status, 0);
-  } while (done < 0 && errno == EINTR);
+  exit_code_ = reap_child(pid_);
   reaped_ = true;
-  if (done < 0) {
-    exit_code_ = -1;
-  } else if (WIFEXITED(status)) {
-    exit_code_ = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    exit_code_ = 128 + WTERMSIG(status);
-  }
   return exit_code_;
 }
 

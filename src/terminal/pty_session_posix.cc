@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/child_wait.h"
 #include "base/system_error.h"
 #include "terminal/pty_session.h"
 
@@ -240,10 +241,7 @@ PtySession::Read PtySession::exchange(std::string& bytes, std::chrono::milliseco
 bool PtySession::shell_exited() {
   std::lock_guard lock(mutex_);
   if (reaped_) return true;
-  siginfo_t info{};
-  info.si_pid = 0;
-  return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid_;
+  return child_has_ended(pid_);
 }
 
 void PtySession::signal_session(int signal) {
@@ -266,24 +264,11 @@ int PtySession::wait_exit() {
     if (reaped_) return exit_code_;
   }
   // Waits for the exit without reaping, so that signal_session never names a recycled pid.
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-  }
+  wait_child_ended(pid_);
   std::lock_guard lock(mutex_);
   if (reaped_) return exit_code_;
-  int status = 0;
-  pid_t done;
-  do {
-    done = ::waitpid(pid_, &status, 0);
-  } while (done < 0 && errno == EINTR);
+  exit_code_ = reap_child(pid_);
   reaped_ = true;
-  if (done < 0) {
-    exit_code_ = -1;
-  } else if (WIFEXITED(status)) {
-    exit_code_ = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    exit_code_ = 128 + WTERMSIG(status);
-  }
   return exit_code_;
 }
 
