@@ -16,8 +16,8 @@
 #include <cstring>
 #include <thread>
 
+#include "base/child_posix.h"
 #include "base/child_process.h"
-#include "base/child_wait.h"
 #include "base/system_error.h"
 
 extern char** environ;
@@ -354,21 +354,7 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
     posix_spawn_file_actions_addchdir_np(&actions, spec.working_folder.c_str());
   }
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  posix_spawnattr_setsigmask(&attributes, &no_signals);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  if (spec.own_process_group) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attributes, 0);
-  }
-  posix_spawnattr_setflags(&attributes, flags);
+  init_child_attributes(&attributes, spec.own_process_group);
 
   std::vector<std::string> argv_store;
   argv_store.push_back(spec.program);
@@ -421,6 +407,24 @@ ChildSpec shell_command_spec(std::string_view command_line) {
   spec.program = "/bin/sh";
   spec.arguments = {"-c", std::string(command_line)};
   return spec;
+}
+
+void init_child_attributes(posix_spawnattr_t* attributes, bool own_process_group) {
+  posix_spawnattr_init(attributes);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  sigset_t no_signals;
+  sigemptyset(&no_signals);
+  posix_spawnattr_setsigmask(attributes, &no_signals);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(attributes, &defaults);
+  if (own_process_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(attributes, 0);
+  }
+  posix_spawnattr_setflags(attributes, flags);
 }
 
 bool child_has_ended(pid_t pid) {

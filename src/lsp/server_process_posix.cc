@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "base/child_posix.h"
 #include "base/child_process.h"
-#include "base/child_wait.h"
 #include "base/system_error.h"
 #include "lsp/server_process.h"
 
@@ -98,18 +98,7 @@ Result<std::shared_ptr<ServerProcess>> ServerProcess::start(const std::vector<st
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  posix_spawnattr_setsigmask(&attributes, &no_signals);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  init_child_attributes(&attributes, true);
 
   std::vector<std::string> argument_texts = command;
   std::vector<char*> argv;

@@ -16,7 +16,7 @@
 #include <map>
 #include <mutex>
 
-#include "base/child_wait.h"
+#include "base/child_posix.h"
 #include "base/system_error.h"
 #include "terminal/pty_session.h"
 
