@@ -20,9 +20,27 @@ set(VELTRANE_HTTP_LIBRARIES winhttp)
 add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
-# Folders not yet ported: their code and tests stay out of the Windows build (Search all needs
-# PCRE2, which Debian does not build for mingw-w64).
-set(VELTRANE_WINDOWS_PENDING search)
+# PCRE2 for Search all: Debian builds none for mingw-w64, so scripts/test-windows.sh builds it
+# from Debian's source package as a static library and passes its install prefix here.
+set(VELTRANE_PCRE2_PREFIX "" CACHE PATH "Install prefix of a static mingw-w64 PCRE2 (8-bit)")
+find_path(VELTRANE_PCRE2_INCLUDE_DIR pcre2.h PATHS ${VELTRANE_PCRE2_PREFIX}/include
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_library(VELTRANE_PCRE2_LIBRARY NAMES libpcre2-8.a PATHS ${VELTRANE_PCRE2_PREFIX}/lib
+             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VELTRANE_PCRE2_INCLUDE_DIR OR NOT VELTRANE_PCRE2_LIBRARY)
+  message(FATAL_ERROR "No static PCRE2 under VELTRANE_PCRE2_PREFIX (\"${VELTRANE_PCRE2_PREFIX}\"): "
+                      "scripts/test-windows.sh builds one and passes it.")
+endif()
+add_library(veltrane_pcre2 STATIC IMPORTED)
+set_target_properties(veltrane_pcre2 PROPERTIES
+  IMPORTED_LOCATION ${VELTRANE_PCRE2_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${VELTRANE_PCRE2_INCLUDE_DIR}
+  # Without it pcre2.h declares the functions as imported from a DLL.
+  INTERFACE_COMPILE_DEFINITIONS PCRE2_STATIC)
+set(VELTRANE_PCRE2_LIBRARIES veltrane_pcre2)
+
+# Folders not yet ported: their code and tests stay out of the Windows build.
+set(VELTRANE_WINDOWS_PENDING)
 # Language servers start no process on Windows yet (a stub refuses): their process tests stay out.
 set(VELTRANE_WINDOWS_PENDING_TESTS lsp/lsp_commands_test)
 set(VELTRANE_TESTED_LIBRARIES veltrane_app)

@@ -9,14 +9,11 @@
 #include "auth/auth_commands.h"
 #include "git/git_commands.h"
 #include "lsp/lsp_commands.h"
+#include "search/search_commands.h"
 #include "streams/stream_commands.h"
 #include "terminal/terminal_commands.h"
 #include "watch/watch_commands.h"
 #include "workspace/workspace_commands.h"
-#ifndef _WIN32
-// Not ported to Windows yet (see cmake/windows.cmake).
-#include "search/search_commands.h"
-#endif
 
 namespace veltrane {
 
@@ -27,9 +24,7 @@ CommandTable build_command_table() {
   register_ai_commands(table);
   register_auth_commands(table);
   register_stream_commands(table);
-#ifndef _WIN32
   register_search_commands(table);
-#endif
   register_terminal_commands(table);
   register_watch_commands(table);
   register_lsp_commands(table);

@@ -1,9 +1,6 @@
 #include "search/search_all.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -40,7 +37,7 @@ class JobQueue {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [&] { return jobs_.size() < kQueuedFiles || stopped_.load(); });
     if (stopped_.load()) {
-      if (job.fd >= 0) ::close(job.fd);
+      if (job.fd >= 0) close_descriptor(job.fd);
       return false;
     }
     jobs_.push_back(std::move(job));
@@ -69,7 +66,7 @@ class JobQueue {
   void wake() {
     std::lock_guard lock(mutex_);
     for (Job& job : jobs_) {
-      if (job.fd >= 0) ::close(job.fd);
+      if (job.fd >= 0) close_descriptor(job.fd);
     }
     jobs_.clear();
     ready_.notify_all();
@@ -120,10 +117,14 @@ class Walker {
   }
 
  private:
-  std::string_view relative(std::string_view path) const {
+  // The path from the project folder as the globs take it: "/" between names on every system.
+  std::string relative(std::string_view path) const {
     std::string_view rest = path.substr(std::min(path.size(), request_.root.size()));
-    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-    return rest;
+    while (!rest.empty() && is_path_separator(rest.front())) rest.remove_prefix(1);
+    std::string text(rest);
+    if constexpr (kPathSeparator != '/')
+      std::replace(text.begin(), text.end(), kPathSeparator, '/');
+    return text;
   }
 
   const SearchAllRequest& request_;
@@ -137,17 +138,16 @@ class Walker {
 // Reads the open file of a job into `buffer` and closes it; false to skip the file.
 bool read_job(const Job& job, std::string& buffer, Counters& counters, std::string_view& text) {
   constexpr std::size_t kRoom = kEditorSizeLimit + 1;  // one byte more shows a file grew past it
-  struct stat st {};
-  bool regular = ::fstat(job.fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!regular || static_cast<std::uint64_t>(st.st_size) > kEditorSizeLimit) {
-    ::close(job.fd);
-    if (regular) ++counters.too_large;
+  std::optional<std::uint64_t> size = regular_file_size(job.fd);
+  if (!size || *size > kEditorSizeLimit) {
+    close_descriptor(job.fd);
+    if (size) ++counters.too_large;
     return false;
   }
-  std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, kRoom);
+  std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(*size) + 1, kRoom);
   if (buffer.size() < want) buffer.resize(std::max(want, std::min(kRoom, buffer.size() * 2)));
   Result<std::size_t> length = read_into(job.fd, buffer.data(), buffer.size());
-  ::close(job.fd);
+  close_descriptor(job.fd);
   if (!length) return false;
   if (*length > kEditorSizeLimit) {
     ++counters.too_large;

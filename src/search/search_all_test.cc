@@ -19,6 +19,7 @@
 #include "search/replace_files.h"
 #include "search/search_commands.h"
 #include "streams/stream_hub.h"
+#include "workspace/folder_listing.h"
 #include "workspace/project_search.h"
 
 namespace veltrane {
@@ -45,8 +46,11 @@ Found search(const TestFolder& dir, MatchOptions options, const PathGlobs& globs
       request,
       [&](FileMatches&& file) {
         std::lock_guard lock(mutex);
-        EXPECT_EQ(file.path.rfind(root + "/", 0), 0u);
-        found.counts[file.path.substr(root.size() + 1)] += file.count;
+        EXPECT_EQ(file.path.rfind(root + kPathSeparator, 0), 0u);
+        // Relative paths with "/" on every system.
+        std::string relative = file.path.substr(root.size() + 1);
+        std::replace(relative.begin(), relative.end(), kPathSeparator, '/');
+        found.counts[relative] += file.count;
         return true;
       },
       nullptr, cancelled);
@@ -68,7 +72,10 @@ TEST(SearchAll, ReadsTheWholeTreeWithTheCappedSearchsSkipRules) {
   dir.write("latin1.txt", "target \xE9t\xE9\n");            // not UTF-8: skipped
   dir.write("binary.bin", std::string("target\0\xFF", 8));  // not UTF-8: skipped
   dir.write("crlf.txt", "one\r\nTARGET\r\n");
+#ifndef _WIN32
+  // A symbolic link needs a privilege or developer mode on Windows.
   std::filesystem::create_symlink(dir.path() / "lots.txt", dir.path() / "link.txt");
+#endif
 
   Found found = search(dir, MatchOptions{"target", false, false, false, {}});
   std::map<std::string, std::size_t> expected = {{"many/f1199.txt", 1},
@@ -162,7 +169,7 @@ TEST(SearchAll, StreamsFileEventsThenTheSummary) {
   const CommandSpec* start = table.find("search_all_start");
   ASSERT_NE(start, nullptr);
   // a.txt is open and edited: its text in the editor is searched, not the file's.
-  Json documents = {{std::filesystem::canonical(dir.path()).string() + "/a.txt",
+  Json documents = {{join_path(std::filesystem::canonical(dir.path()).string(), "a.txt"),
                      "alpha\nbeta alpha\nalpha typed\n"}};
   Json args = {{"root", dir.str()},
                {"query", "ALPHA"},
@@ -183,7 +190,7 @@ TEST(SearchAll, StreamsFileEventsThenTheSummary) {
       for (auto& text : delivery.events) {
         Json event = Json::parse(text);
         if (event["kind"] == "file") {
-          std::string name = std::filesystem::path(event["path"].get<std::string>()).filename();
+          std::string name = testing::utf8_string(testing::utf8_path(event["path"]).filename());
           counts[name] += event["count"].get<std::size_t>();
           listed[name] += event["matches"].size();
           EXPECT_EQ(event["matches"][0]["replacement"], "omega");
@@ -219,8 +226,20 @@ TEST(SearchAll, RunsHeadlessThroughInvoke) {
   TestFolder dir;
   dir.write("src/a.cc", "int fooBar = 1;\nfooBar++;\n");
   dir.write("b.txt", "FOOBAR\n");
-  std::string args = R"({"root":")" + dir.str() + R"(","query":"foo\\w+","matchCase":true,)" +
-                     R"("wholeWord":false,"regex":true,"include":"*.cc"})";
+  std::string args = Json{{"root", dir.str()},  {"query", "foo\\w+"}, {"matchCase", true},
+                          {"wholeWord", false}, {"regex", true},      {"include", "*.cc"}}
+                         .dump();
+#ifdef _WIN32
+  // No sh or setsid here: the arguments come on standard input, whose end then says nothing
+  // about the stream.
+  ChildSpec spec;
+  spec.program = VELTRANE_EXECUTABLE;
+  spec.arguments = {"--invoke", "search_all_start", "-"};
+  spec.input_file = dir.write("args.json", args);
+  auto run = run_child(spec);
+  ASSERT_TRUE(run.ok()) << run.error();
+  std::istringstream out(run->stdout_bytes);
+#else
   // The pipe from sleep keeps standard input open: the program ends when the stream does.
   std::string script = dir.write(
       "follow.sh", "sleep 60 | (\"$1\" --invoke search_all_start \"$3\" >\"$2/out\"; kill 0)\n");
@@ -228,8 +247,9 @@ TEST(SearchAll, RunsHeadlessThroughInvoke) {
                         " '" + args + "' 2>/dev/null";
   int status = std::system(command.c_str());
   (void)status;
-  std::vector<Json> events;
   std::istringstream out(testing::read_bytes(dir.path() / "out"));
+#endif
+  std::vector<Json> events;
   for (std::string line; std::getline(out, line);) events.push_back(Json::parse(line));
   ASSERT_EQ(events.size(), 3u);  // the id, one file, the summary
   EXPECT_EQ(events[1]["count"], 2);
@@ -237,10 +257,13 @@ TEST(SearchAll, RunsHeadlessThroughInvoke) {
   EXPECT_EQ(events[2]["kind"], "done");
   EXPECT_EQ(events[2]["files"], 1);
 
-  auto refused = testing::run_program(
-      {"--invoke", "search_all_start",
-       R"({"root":")" + dir.str() +
-           R"(","query":"[","matchCase":false,"wholeWord":false,"regex":true})"});
+  auto refused = testing::run_program({"--invoke", "search_all_start",
+                                       Json{{"root", dir.str()},
+                                            {"query", "["},
+                                            {"matchCase", false},
+                                            {"wholeWord", false},
+                                            {"regex", true}}
+                                           .dump()});
   EXPECT_EQ(refused.code, 1);
   EXPECT_EQ(refused.err.rfind("Invalid regular expression: missing terminating ]", 0), 0u)
       << refused.err;
