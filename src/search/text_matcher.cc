@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "search/byte_find.h"
 #include "workspace/folded_find.h"
 #include "workspace/lower_case.h"
 
@@ -233,8 +234,8 @@ struct TextMatcher::Impl {
   };
   static Line line_at(std::string_view text, std::size_t at) {
     const char* base = text.data();
-    const void* before = at == 0 ? nullptr : ::memrchr(base, '\n', at);
-    std::size_t start = before ? static_cast<const char*>(before) - base + 1 : 0;
+    std::size_t before = find_last_byte(text, '\n', at);
+    std::size_t start = before == std::string_view::npos ? 0 : before + 1;
     const void* after = std::memchr(base + at, '\n', text.size() - at);
     std::size_t end = after ? static_cast<const char*>(after) - base : text.size();
     std::size_t content_end = end;
@@ -290,10 +291,8 @@ struct TextMatcher::Impl {
     while (pos < text.size()) {
       std::size_t at;
       if (mode == Mode::kExact) {
-        const void* found =
-            ::memmem(text.data() + pos, text.size() - pos, needle.data(), needle.size());
-        if (!found) break;
-        at = static_cast<const char*>(found) - text.data();
+        at = find_bytes(text, needle, pos);
+        if (at == std::string_view::npos) break;
       } else {
         at = find_folded(text, needle, pos);
         if (at == std::string_view::npos) break;
@@ -484,7 +483,7 @@ Result<TextScan> TextMatcher::scan(std::string_view text, std::size_t keep,
   const std::string& required = impl_->required;
   if (!required.empty()) {
     if (impl_->required_case) {
-      if (!::memmem(text.data(), text.size(), required.data(), required.size())) return TextScan{};
+      if (find_bytes(text, required) == std::string_view::npos) return TextScan{};
     } else if (is_ascii(text) && find_folded(text, required, 0) == std::string_view::npos) {
       // (In other texts a letter may match one outside ASCII, as "ſ" does "s".)
       return TextScan{};
