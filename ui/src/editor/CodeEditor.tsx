@@ -12,6 +12,7 @@ import { preferencesOf } from "../state/workbench";
 import { monaco } from "./monaco";
 import { stopLanguageServices } from "./languageService";
 import { startLanguageServers } from "./languageServers";
+import { typeDirectly } from "./directTyping";
 import {
   accessibilityOptions,
   FIXED_OPTIONS,
@@ -79,6 +80,8 @@ export default function CodeEditor({
       ...accessibilityOptions(screenReader),
       model,
     });
+
+    const directTyping = typeDirectly(editor, () => screenReader);
 
     const live = liveText(model, doc.value, doc.savedValue, !isModified(doc));
     let applying = false;
@@ -207,6 +210,7 @@ export default function CodeEditor({
       // The text goes back into the state before the model is gone.
       actions.tabs.syncLiveText();
       unsubscribe();
+      directTyping.dispose();
       cursorListener.dispose();
       reportCursor.cancel();
       contentListener.dispose();
