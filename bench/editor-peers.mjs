@@ -89,7 +89,10 @@ export function servePage(dist = path.join(repoRoot, "ui/dist")) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
     const send = (status, type, body) => {
-      response.writeHead(status, { "Content-Type": type, "Cache-Control": "no-store" });
+      response.writeHead(status, {
+        "Content-Type": type,
+        "Cache-Control": "no-store",
+      });
       response.end(body);
     };
     if (url.pathname === "/__bench/stand-in.js") return send(200, TYPES[".js"], STAND_IN);
@@ -172,7 +175,14 @@ export async function launchChromium(url) {
       return false;
     }
   });
-  return new App({ driver, base, session: created.sessionId, dataDir: null, output, appPid });
+  return new App({
+    driver,
+    base,
+    session: created.sessionId,
+    dataDir: null,
+    output,
+    appPid,
+  });
 }
 
 // ---- measuring ---------------------------------------------------------------------------------
@@ -189,7 +199,10 @@ function pssOf(pid) {
 // Whole-tree PSS (KiB) of a process and all its descendants, with the number of processes.
 export function treePss(root) {
   const pids = [root, ...descendantPids(root)];
-  return { kib: pids.reduce((sum, pid) => sum + pssOf(pid), 0), processes: pids.length };
+  return {
+    kib: pids.reduce((sum, pid) => sum + pssOf(pid), 0),
+    processes: pids.length,
+  };
 }
 
 function cpuOf(pid) {
@@ -227,7 +240,12 @@ export function fixtures() {
     const file = path.join(folder, name);
     fs.writeFileSync(file, `//${tag}\n${body.join("\n")}\n`);
     const text = fs.readFileSync(file, "utf8");
-    return { file, tag, bytes: text.length, lines: text.split("\n").length - 1 };
+    return {
+      file,
+      tag,
+      bytes: text.length,
+      lines: text.split("\n").length - 1,
+    };
   };
   const thousand = write(
     "thousand.js",
@@ -405,6 +423,56 @@ export async function typeSplit(app, count, { place = "view", gapMs = 20 } = {})
     place,
     WORD_RUN,
   );
+}
+
+// Types `count` keys as a person does: each goes through the window's own input (WebDriver key
+// actions), into whatever element the editor takes its input with, within the view as
+// typeSplit's "view". Each is timed in the page from its keydown to the frame after it (the frame
+// callback, then a task). What the driver takes to deliver a key is not counted; the caret moves
+// to the next line (untimed) after WORD_RUN keys. Resolves { total, untilFrame, rendering }.
+export async function typeThroughWindow(app, count, { gapMs = 20 } = {}) {
+  await placeCaret(app, "view");
+  await app.execute(
+    `window.__benchKeys = [];
+     window.__benchKeyListener ??= (() => {
+       const listener = () => {
+         const start = performance.now();
+         requestAnimationFrame(() => {
+           const framed = performance.now();
+           setTimeout(() => {
+             const end = performance.now();
+             window.__benchKeys.push([end - start, framed - start, end - framed]);
+           }, 0);
+         });
+       };
+       window.addEventListener("keydown", listener, true);
+       return listener;
+     })();`,
+  );
+  const text = "the quick brown fox jumps over a lazy dog ";
+  for (let i = 0; i < count; i++) {
+    if (i > 0 && i % WORD_RUN === 0) {
+      await app.execute(
+        `const column = ${VIEW_COLUMN};
+         const editor = window.__veltrane.editor();
+         const line = editor.getPosition().lineNumber + 1;
+         editor.setPosition({ lineNumber: line, column: column(editor.getModel(), line) });`,
+      );
+      await sleep(gapMs + 20);
+    }
+    await app.typeKeys(text[i % text.length]);
+    await sleep(gapMs);
+  }
+  await app.waitFor(`return window.__benchKeys.length >= ${count}`, {
+    timeout: 10000,
+    what: "every key's frame",
+  });
+  const samples = await app.execute("return window.__benchKeys.splice(0)");
+  return {
+    total: samples.map((sample) => sample[0]),
+    untilFrame: samples.map((sample) => sample[1]),
+    rendering: samples.map((sample) => sample[2]),
+  };
 }
 
 // The key → next frame samples of typeSplit (ms).

@@ -3,7 +3,9 @@
 //   (a) typing latency, key → the frame after it, p50 / p95, in a 1,000-line file and in a 5 MB
 //       file (keys go through the editor's own type command in both): words typed within the
 //       view in the middle of the file, and apart from them letters at the end of line 1, where
-//       the line outgrows the view and each key scrolls it sideways;
+//       the line outgrows the view and each key scrolls it sideways; then the same words typed
+//       as a person does, keys sent through the window's input (WebDriver key actions) and timed
+//       from their keydown in the page, so each engine's own text input path is included;
 //   (b) opening the 5 MB file until its first line is drawn (median), the read_text_file round
 //       trip inside that opening, and the bare round trip of the same read;
 // with the ratio this program / Chromium for each figure.
@@ -22,6 +24,7 @@ import {
   timeRead,
   treeCpuMs,
   typeMeasured,
+  typeThroughWindow,
 } from "./editor-peers.mjs";
 
 const keys = Number(process.argv[2] ?? process.env.BENCH_KEYS ?? 200);
@@ -64,6 +67,12 @@ async function measure(app) {
       result.cpu[`${label}-${place}`] = (treeCpuMs(app.appPid) - cpuBefore) / keys;
       process.stderr.write(".");
     }
+    await closeAllTabs(app);
+    await openAndWait(app, fixture);
+    const cpuBefore = treeCpuMs(app.appPid);
+    result[`${label}-window`] = (await typeThroughWindow(app, keys)).total;
+    result.cpu[`${label}-window`] = (treeCpuMs(app.appPid) - cpuBefore) / keys;
+    process.stderr.write(".");
   }
   return result;
 }
@@ -81,6 +90,7 @@ console.log(`${"ms".padEnd(44)}${pad("Veltrane", 12)}${pad("Chromium", 12)}${pad
 for (const [title, place] of [
   [`typing within the view (${keys} keys)`, "view"],
   [`typing at the end of line 1, scrolling sideways (${keys} keys)`, "end"],
+  [`typing within the view, keys through the window (${keys} keys)`, "window"],
 ]) {
   console.log(title);
   for (const [label, fixture] of [
@@ -104,7 +114,9 @@ console.log(
 console.log(
   `5 MB file: ${(big.bytes / 1e6).toFixed(2)} MB, ${big.lines} lines. Within the view: words typed ` +
     `into the string of a line in the middle of the file, 30 keys a line; at the end: letters ` +
-    `after the comment of line 1. Keys go through the editor's type command; ` +
+    `after the comment of line 1. Keys go through the editor's type command, except "through the ` +
+    `window": WebDriver key actions, timed in the page from the keydown (the driver's own delivery ` +
+    `not counted), whose CPU per key includes the driver's work; ` +
     `ratio = Veltrane / Chromium. Chromium reads ` +
     `files through a loopback fetch standing in for the window's channel.`,
 );

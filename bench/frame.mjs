@@ -16,6 +16,7 @@ import {
   openAndWait,
   PLACES,
   typeSplit,
+  typeThroughWindow,
 } from "./editor-peers.mjs";
 
 const keys = Number(process.argv[2] ?? process.env.BENCH_KEYS ?? 100);
@@ -44,6 +45,7 @@ async function measure(app) {
     await sleep(1000);
     const byPlace = {};
     for (const place of PLACES) byPlace[place] = await typeSplit(app, keys, { place });
+    byPlace.window = await typeThroughWindow(app, keys);
     bySize.push(byPlace);
     process.stderr.write(".");
   }
@@ -53,25 +55,41 @@ async function measure(app) {
 const { veltrane: v, chromium: c } = await measureBoth(measure);
 
 const pad = (text, width) => String(text).padStart(width);
-console.log(`${"ms per key, median".padEnd(50)}${pad("Veltrane", 10)}${pad("Chromium", 10)}${pad("ratio", 8)}`);
+console.log(
+  `${"ms per key, median".padEnd(50)}${pad("Veltrane", 10)}${pad("Chromium", 10)}${pad("ratio", 8)}`,
+);
 const TITLES = {
   view: "typing within the view",
   end: "typing at the end of line 1, scrolling sideways",
+  window: "typing within the view, keys through the window",
 };
-for (const place of PLACES) {
+// Keys through the window are timed from their keydown: the key's script is inside "until the
+// frame callback" there.
+const WINDOW_PARTS = [
+  ["keydown until the frame callback", "untilFrame"],
+  ["rendering after the frame callbacks", "rendering"],
+];
+for (const place of [...PLACES, "window"]) {
   console.log(`\n${TITLES[place]}`);
   SIZES.forEach(({ width, height }, i) => {
     console.log(`window ${width}×${height}`);
-    for (const [label, key] of PARTS) {
+    for (const [label, key] of place === "window" ? WINDOW_PARTS : PARTS) {
       const [a, b] = [median(v[i][place][key]), median(c[i][place][key])];
-      console.log(`  ${label.padEnd(48)}${pad(a.toFixed(1), 10)}${pad(b.toFixed(1), 10)}${pad(`${(a / b).toFixed(2)}×`, 8)}`);
+      console.log(
+        `  ${label.padEnd(48)}${pad(a.toFixed(1), 10)}${pad(b.toFixed(1), 10)}${pad(`${(a / b).toFixed(2)}×`, 8)}`,
+      );
     }
-    console.log(`  ${"keys typed while scrolled sideways".padEnd(48)}${pad(v[i][place].scrolled, 10)}${pad(c[i][place].scrolled, 10)}`);
+    if (place !== "window") {
+      console.log(
+        `  ${"keys typed while scrolled sideways".padEnd(48)}${pad(v[i][place].scrolled, 10)}${pad(c[i][place].scrolled, 10)}`,
+      );
+    }
   });
 }
 console.log(
   `\n${keys} keys per size and case after ${keys} keys of warm-up in a 1,000-line file, through ` +
     `the editor's type command: within the view, words typed into the string of a line in the ` +
-    `middle of the file (30 keys a line); at the end, letters after the comment of line 1. Timer ` +
-    `resolution is 1 ms in WebKit.`,
+    `middle of the file (30 keys a line); at the end, letters after the comment of line 1. Keys ` +
+    `through the window: the same words as WebDriver key actions, through each engine's own text ` +
+    `input, timed in the page from the keydown. Timer resolution is 1 ms in WebKit.`,
 );

@@ -89,6 +89,42 @@ describe("the code editor", () => {
     await app.execute("window.__veltrane.setState({ settingsOpen: false })");
   });
 
+  test("typed characters reach the document without changing the editor's hidden text field, unless a screen reader is served", async () => {
+    const line5 = "return window.__veltrane.editor().getModel().getLineContent(5)";
+    await app.execute(`
+      const editor = window.__veltrane.editor();
+      editor.setPosition({ lineNumber: 5, column: 1 });
+      editor.focus();
+      // The editor replaces its field when screen reader support changes: count on the document.
+      window.__fieldInputs = 0;
+      document.addEventListener(
+        "input",
+        (event) => event.target.classList?.contains("inputarea") && window.__fieldInputs++,
+        true,
+      );`);
+    // The bracket closes itself as when the field took the key.
+    await app.typeKeys("y = (1");
+    await app.waitFor(`return (() => { ${line5} })() === "y = (1)"`, {
+      timeout: 5000,
+      what: "the typed text with its closing bracket",
+    });
+    assert.equal(await app.execute("return window.__fieldInputs"), 0);
+    assert.equal(
+      await app.execute('return document.querySelector("textarea.inputarea").value'),
+      "",
+    );
+
+    // With screen reader support the field follows the text, so keys go through it as before.
+    await app.execute('window.__veltrane.setState({ screenReader: "on" })');
+    await app.typeKeys("z");
+    await app.waitFor(`return (() => { ${line5} })() === "y = (1z)"`, {
+      timeout: 5000,
+      what: "the key typed through the field",
+    });
+    assert.ok((await app.execute("return window.__fieldInputs")) > 0);
+    await app.execute('window.__veltrane.setState({ screenReader: "auto" })');
+  });
+
   test("Ctrl + wheel moves the font size by one and stops at 32", async () => {
     await app.execute("window.__veltrane.setState({ fontSize: 30 })");
     const sizes = [];
@@ -120,10 +156,13 @@ describe("the code editor", () => {
       const doc = { id: 99, path: null, name: "broken.json", value: '{\\n  "a": 1,\\n}\\n', savedValue: "" };
       window.__veltrane.setState({ tabs: [...state.tabs, doc] });`);
     await app.click('.document-tab[data-document-id="99"]');
-    const markers = await app.waitFor("const m = window.__veltrane.markers(); return m.length > 0 && m", {
-      timeout: 15000,
-      what: "JSON markers",
-    });
+    const markers = await app.waitFor(
+      "const m = window.__veltrane.markers(); return m.length > 0 && m",
+      {
+        timeout: 15000,
+        what: "JSON markers",
+      },
+    );
     assert.ok(
       markers.some((m) => m.startLineNumber >= 2),
       JSON.stringify(markers),
@@ -147,14 +186,20 @@ describe("the code editor", () => {
         count,
       );
       await app.click(`.document-tab[data-document-id="${id}"]`);
-      await app.waitFor(`return window.__veltrane.editor()?.getModel()?.uri.path.startsWith("/${id}/")`, {
-        what: `${name} in the editor`,
-      });
+      await app.waitFor(
+        `return window.__veltrane.editor()?.getModel()?.uri.path.startsWith("/${id}/")`,
+        {
+          what: `${name} in the editor`,
+        },
+      );
     };
     const syntaxMarkers = `const m = window.__veltrane.markers(); return m.length > 0 && [...new Set(m.map((x) => x.startLineNumber))]`;
     // The first line is broken in both; the large one has 20,000 more lines.
     await show(101, "small.js", "const = 1;\nlet x = 2;\n");
-    assert.deepEqual(await app.waitFor(syntaxMarkers, { timeout: 120000, what: "syntax markers" }), [1]);
+    assert.deepEqual(
+      await app.waitFor(syntaxMarkers, { timeout: 120000, what: "syntax markers" }),
+      [1],
+    );
 
     await show(102, "large.js", "const = 1;\n", "let value = 2; // note\n", 20000);
     const colours = await app.waitFor(
@@ -171,11 +216,16 @@ describe("the code editor", () => {
     assert.deepEqual(await app.execute("return window.__veltrane.markers()"), []);
 
     await show(101, "small.js");
-    assert.deepEqual(await app.waitFor(syntaxMarkers, { timeout: 120000, what: "syntax markers again" }), [1]);
+    assert.deepEqual(
+      await app.waitFor(syntaxMarkers, { timeout: 120000, what: "syntax markers again" }),
+      [1],
+    );
   });
 
   test("no script or worker errors in the console", async () => {
-    const errors = app.log.split("\n").filter((line) => /CONSOLE .*ERROR|Worker|Unhandled/i.test(line));
+    const errors = app.log
+      .split("\n")
+      .filter((line) => /CONSOLE .*ERROR|Worker|Unhandled/i.test(line));
     assert.deepEqual(errors, []);
   });
 });

@@ -81,7 +81,7 @@ export default function CodeEditor({
       model,
     });
 
-    const directTyping = typeDirectly(editor, () => screenReader);
+    const directTyping = typeDirectly(element, editor, () => screenReader);
 
     const live = liveText(model, doc.value, doc.savedValue, !isModified(doc));
     let applying = false;

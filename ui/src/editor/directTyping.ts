@@ -5,16 +5,19 @@ import { monaco } from "./monaco";
 /**
  * Types characters into `editor` from the `beforeinput` events of its hidden text field and
  * cancels the field's own insertion (see `state/directTyping.ts`). `screenReader` tells whether the
- * editor's screen reader support is on at the time of the key. An editor that takes its input
- * through another element (the EditContext of other engines) is left as it is.
+ * editor's screen reader support is on at the time of the key. The listener sits on `host`, the
+ * element the editor was created in, because the editor replaces its field when its screen reader
+ * support changes; inputs of its widgets (find, rename) and the EditContext element of other
+ * engines are left as they are.
  */
 export function typeDirectly(
+  host: HTMLElement,
   editor: Editor.IStandaloneCodeEditor,
   screenReader: () => boolean,
 ): IDisposable {
-  const field = editor.getDomNode()?.querySelector("textarea.inputarea");
-  if (!(field instanceof HTMLTextAreaElement)) return { dispose: () => {} };
   const onBeforeInput = (event: InputEvent) => {
+    const field = event.target;
+    if (!(field instanceof HTMLTextAreaElement) || !field.classList.contains("inputarea")) return;
     const text = directlyTypedText(event, {
       readOnly: editor.getOption(monaco.editor.EditorOption.readOnly),
       screenReader: screenReader(),
@@ -23,6 +26,8 @@ export function typeDirectly(
     event.preventDefault();
     editor.trigger("keyboard", "type", { text });
   };
-  field.addEventListener("beforeinput", onBeforeInput);
-  return { dispose: () => field.removeEventListener("beforeinput", onBeforeInput) };
+  host.addEventListener("beforeinput", onBeforeInput, { capture: true });
+  return {
+    dispose: () => host.removeEventListener("beforeinput", onBeforeInput, { capture: true }),
+  };
 }
