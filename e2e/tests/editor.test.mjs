@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { launchApp } from "../lib/harness.mjs";
+import { Key, launchApp } from "../lib/harness.mjs";
 
 const SAMPLE =
   '# Veltrane Studio 1.0\n\ndef greet(name):\n    return f"Hello, {name}!"\n\nprint(greet("Veltrane"))\n';
@@ -123,6 +123,44 @@ describe("the code editor", () => {
     });
     assert.ok((await app.execute("return window.__fieldInputs")) > 0);
     await app.execute('window.__veltrane.setState({ screenReader: "auto" })');
+  });
+
+  test("a key typed in a peek view's editor goes in at that editor's caret", async () => {
+    await app.execute(
+      `const state = window.__veltrane.getState();
+       const value = "function total(a) {\\n  return a;\\n}\\n\\nconst sum = total(1);\\n";
+       window.__veltrane.setState({ tabs: [...state.tabs, { id: 103, path: null, name: "peek.js", value, savedValue: "" }] });`,
+    );
+    await app.click('.document-tab[data-document-id="103"]');
+    const line = (n) => `return window.__veltrane.editor().getModel().getLineContent(${n})`;
+    await app.waitFor(
+      `return window.__veltrane.editor()?.getModel()?.uri.path.startsWith("/103/")`,
+      {
+        what: "peek.js in the editor",
+      },
+    );
+    await app.execute(`
+      const editor = window.__veltrane.editor();
+      editor.setPosition({ lineNumber: 5, column: 14 });
+      editor.focus();`);
+    await app.press([Key.Shift, Key.F12]);
+    // The peek shows the same document; its editor takes the click and the key.
+    await app.waitFor(
+      `const line = [...document.querySelectorAll(".reference-zone-widget .preview .view-line")]
+         .find((element) => element.textContent.replaceAll("\\u00a0", " ").includes("return a;"));
+       if (line) line.dataset.e2ePeekLine = "";
+       return line !== undefined;`,
+      // The JavaScript language service starts in a worker on first use: slow on a busy machine.
+      { timeout: 120000, what: "the references peek with its preview" },
+    );
+    await app.click("[data-e2e-peek-line]");
+    await app.typeKeys("Q");
+    await app.waitFor(`return (() => { ${line(2)} })().includes("Q")`, {
+      timeout: 5000,
+      what: "the key on the peek's line",
+    });
+    assert.equal(await app.execute(line(5)), "const sum = total(1);");
+    await app.press([Key.Escape]);
   });
 
   test("Ctrl + wheel moves the font size by one and stops at 32", async () => {
