@@ -9,6 +9,8 @@
 
 namespace veltrane {
 
+const bool kDeviceNamesReserved = false;
+
 Status create_new_entry(const std::string& path, bool directory) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return fail(kEntryExistsText);

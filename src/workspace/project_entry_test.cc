@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/canonical_path.h"
@@ -87,6 +88,35 @@ TEST(CreateProjectEntry, AppliesTheNameRule) {
       EXPECT_EQ(*created, expected);
       EXPECT_EQ(std::filesystem::is_directory(testing::utf8_path(expected)), directory) << c.name;
       EXPECT_EQ(contents(parent.path()), (std::vector<std::string>{"root", "root/" + c.created}));
+    }
+  }
+}
+
+TEST(CreateProjectEntry, KnowsWindowsDeviceNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"CON", true},        {"nul", true},        {"Aux", true},       {"prn.txt", true},
+      {"NUL.tar.gz", true}, {"con .md", true},    {"COM1", true},      {"lpt9.log", true},
+      {"COM\u00b9", true},  {"conin$", true},     {"CONOUT$.x", true}, {"COM0", false},
+      {"COM10", false},     {"LPT", false},       {"console", false},  {"nul_device", false},
+      {"my.con", false},    {"CON-notes", false}, {"", false},         {".nul", false},
+  };
+  for (const auto& [name, device] : cases) EXPECT_EQ(is_windows_device_name(name), device) << name;
+}
+
+// Windows would take these for devices: "NUL" made there is no file at all, though creating it
+// succeeds. Elsewhere they are ordinary names.
+TEST(CreateProjectEntry, RefusesDeviceNamesWhereTheSystemReservesThem) {
+  for (const char* name : {"NUL", "con.txt", "Com1", "aux .md"}) {
+    TestFolder parent;
+    std::string root = parent.make_folder("root");
+    auto created = create_project_entry(root, name, false);
+    if (kDeviceNamesReserved) {
+      ASSERT_FALSE(created.ok()) << name;
+      EXPECT_EQ(created.error(), kInvalid) << name;
+      EXPECT_EQ(contents(parent.path()), std::vector<std::string>{"root"}) << name;
+    } else {
+      ASSERT_TRUE(created.ok()) << name << ": " << created.error();
+      EXPECT_TRUE(std::filesystem::is_regular_file(testing::utf8_path(*created))) << name;
     }
   }
 }

@@ -6,6 +6,8 @@
 
 namespace veltrane {
 
+const bool kDeviceNamesReserved = true;
+
 Status create_new_entry(const std::string& path, bool directory) {
   std::wstring wide = to_wide_path(path);
   if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return fail(kEntryExistsText);
