@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "base/canonical_path.h"
+#include "base/final_path_win32.h"
 #include "base/system_error.h"
 #include "base/wide_text.h"
 
@@ -20,6 +21,12 @@ Result<std::string> canonical_path(const std::string& path) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(last_windows_error_text());
+  Result<std::string> final_path = final_path_of(handle);
+  ::CloseHandle(handle);
+  return final_path;
+}
+
+Result<std::string> final_path_of(HANDLE handle) {
   std::wstring final_path(MAX_PATH, L'\0');
   DWORD length = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -29,9 +36,7 @@ Result<std::string> canonical_path(const std::string& path) {
     if (length < final_path.size()) break;
     final_path.resize(length);  // too small: length is the size needed
   }
-  DWORD error = ::GetLastError();
-  ::CloseHandle(handle);
-  if (length == 0) return fail(windows_error_text(error));
+  if (length == 0) return fail(last_windows_error_text());
   final_path.resize(length);
   return from_wide_path(final_path);
 }

@@ -451,4 +451,17 @@ int reap_child(pid_t pid) {
   return -1;
 }
 
+int wait_and_reap_once(pid_t pid, std::mutex& mutex, bool& reaped, int& exit_code) {
+  {
+    std::lock_guard lock(mutex);
+    if (reaped) return exit_code;
+  }
+  wait_child_ended(pid);
+  std::lock_guard lock(mutex);
+  if (reaped) return exit_code;
+  exit_code = reap_child(pid);
+  reaped = true;
+  return exit_code;
+}
+
 }  // namespace veltrane

@@ -250,16 +250,8 @@ void ServerProcess::signal_group(int signal) {
 }
 
 int ServerProcess::wait_exit() {
-  {
-    std::lock_guard lock(mutex_);
-    if (reaped_) return exit_code_;
-  }
-  wait_child_ended(pid_);
-  std::lock_guard lock(mutex_);
-  if (reaped_) return exit_code_;
-  exit_code_ = reap_child(pid_);
-  reaped_ = true;
-  return exit_code_;
+  // Waits for the exit without reaping, so that signalling never names a recycled pid.
+  return wait_and_reap_once(pid_, mutex_, reaped_, exit_code_);
 }
 
 std::string ServerProcess::stderr_tail() {

@@ -259,17 +259,8 @@ void PtySession::signal_session(int signal) {
 }
 
 int PtySession::wait_exit() {
-  {
-    std::lock_guard lock(mutex_);
-    if (reaped_) return exit_code_;
-  }
-  // Waits for the exit without reaping, so that signal_session never names a recycled pid.
-  wait_child_ended(pid_);
-  std::lock_guard lock(mutex_);
-  if (reaped_) return exit_code_;
-  exit_code_ = reap_child(pid_);
-  reaped_ = true;
-  return exit_code_;
+  // Waits for the exit without reaping, so that signalling never names a recycled pid.
+  return wait_and_reap_once(pid_, mutex_, reaped_, exit_code_);
 }
 
 }  // namespace veltrane

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "base/final_path_win32.h"
 #include "base/system_error.h"
 #include "base/wide_text.h"
 #include "workspace/save_system.h"
@@ -72,19 +73,10 @@ Result<std::string> final_target(const std::string& path) {
     if (::GetLastError() == ERROR_CANT_RESOLVE_FILENAME) return fail(last_windows_error_text());
     return path;
   }
-  std::wstring final_path(MAX_PATH, L'\0');
-  DWORD length = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    length = ::GetFinalPathNameByHandleW(handle, final_path.data(),
-                                         static_cast<DWORD>(final_path.size()),
-                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length < final_path.size()) break;
-    final_path.resize(length);
-  }
+  Result<std::string> final_path = final_path_of(handle);
   ::CloseHandle(handle);
-  if (length == 0) return path;
-  final_path.resize(length);
-  return from_wide_path(final_path);
+  if (!final_path.ok()) return path;
+  return final_path;
 }
 
 Status check_writable(const std::string& path) {
