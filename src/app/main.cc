@@ -22,6 +22,7 @@
 #include "app/startup_paths.h"
 #include "app/window_loader.h"
 #include "base/file_io.h"
+#include "git/askpass.h"
 #include "streams/stream_hub.h"
 #ifdef _WIN32
 #include "base/wide_text.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
   ::signal(SIGXFSZ, SIG_IGN);
 #endif
   std::vector<std::string> args = program_arguments(argc, argv);
+  // Started by Git or ssh to ask the person something on behalf of a Git run of ours.
+  if (started_to_ask()) return answer_question(args.empty() ? std::string() : args.front());
   auto options = parse_command_line(args);
   if (!options) {
     std::cerr << options.error() << "\n\n" << usage_text();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ struct ChildSpec {
   // far: children it left running in the background may hold the pipes open for long.
   bool stop_reading_at_exit = false;
   ChildControl* control = nullptr;  // with own_process_group: lets others stop the child
+  // Sees each piece of standard error as it is read (progress lines), on the waiting thread,
+  // before the limit is applied.
+  std::function<void(std::string_view)> on_stderr;
 #ifdef _WIN32
   // The arguments go on the command line as they are, joined by spaces: for cmd.exe, which reads
   // its own line instead of the C runtime's splitting.

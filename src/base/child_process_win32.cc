@@ -229,6 +229,7 @@ struct Stream {
   std::string* sink;
   std::size_t limit;
   bool open = true;
+  const std::function<void(std::string_view)>* observer = nullptr;
 };
 
 // Reads what a pipe holds now without waiting; false once its writers have all gone.
@@ -243,6 +244,9 @@ bool read_available(Stream& stream, std::size_t budget, bool& got_some) {
       return false;
     got_some = got_some || n > 0;
     taken += n;
+    if (stream.observer != nullptr && *stream.observer) {
+      (*stream.observer)(std::string_view(buffer, n));
+    }
     if (stream.sink->size() < stream.limit) {
       std::size_t room = stream.limit - stream.sink->size();
       stream.sink->append(buffer, std::min<std::size_t>(room, n));
@@ -405,8 +409,9 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
   out_write.reset();
   err_write.reset();
   ChildOutput output;
-  std::array<Stream, 2> streams{Stream{out_read.get(), &output.stdout_bytes, spec.stdout_limit},
-                                Stream{err_read.get(), &output.stderr_bytes, spec.stderr_limit}};
+  std::array<Stream, 2> streams{
+      Stream{out_read.get(), &output.stdout_bytes, spec.stdout_limit},
+      Stream{err_read.get(), &output.stderr_bytes, spec.stderr_limit, true, &spec.on_stderr}};
   drain(process.get(), job.get(), streams, spec, run);
   ::WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;

@@ -1,11 +1,103 @@
 #include "git/git_commands.h"
 
+#include "git/git_branches.h"
 #include "git/git_commit.h"
 #include "git/git_diff.h"
+#include "git/git_history.h"
 #include "git/git_overview.h"
+#include "git/git_remote_commands.h"
 #include "git/git_stage.h"
+#include "git/git_stash.h"
 
 namespace veltrane {
+namespace {
+
+void register_git_branch_commands(CommandTable& table) {
+  table.add({"git_branches",
+             {{"root", ArgType::kString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_branches(args.str("root")));
+             }});
+  table.add(
+      {"git_switch",
+       {{"root", ArgType::kString}, {"branch", ArgType::kString}, {"remote", ArgType::kBoolean}},
+       Lane::kGit,
+       [](const Args& args, const AppContext&) -> Result<Json> {
+         return to_reply(git_switch(args.str("root"), args.str("branch"), args.boolean("remote")));
+       }});
+  table.add({"git_create_branch",
+             {{"root", ArgType::kString},
+              {"name", ArgType::kString},
+              {"start", ArgType::kOptionalString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_create_branch(args.str("root"), args.str("name"),
+                                                 args.optional_str("start")));
+             }});
+  table.add({"git_rename_branch",
+             {{"root", ArgType::kString}, {"from", ArgType::kString}, {"to", ArgType::kString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(
+                   git_rename_branch(args.str("root"), args.str("from"), args.str("to")));
+             }});
+  table.add({"git_delete_branch",
+             {{"root", ArgType::kString}, {"name", ArgType::kString}, {"force", ArgType::kBoolean}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(
+                   git_delete_branch(args.str("root"), args.str("name"), args.boolean("force")));
+             }});
+}
+
+void register_git_stash_and_history_commands(CommandTable& table) {
+  table.add({"git_stash_push",
+             {{"root", ArgType::kString},
+              {"message", ArgType::kOptionalString},
+              {"untracked", ArgType::kBoolean}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_stash_push(args.str("root"), args.optional_str("message"),
+                                              args.boolean("untracked")));
+             }});
+  table.add({"git_stash_list",
+             {{"root", ArgType::kString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_stash_list(args.str("root")));
+             }});
+  table.add(
+      {"git_stash_action",
+       {{"root", ArgType::kString}, {"action", ArgType::kString}, {"index", ArgType::kString}},
+       Lane::kGit,
+       [](const Args& args, const AppContext&) -> Result<Json> {
+         return to_reply(git_stash_action(args.str("root"), args.str("action"), args.str("index")));
+       }});
+  table.add({"git_log",
+             {{"root", ArgType::kString}, {"path", ArgType::kOptionalString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_log(args.str("root"), args.optional_str("path")));
+             }});
+  table.add({"git_show_commit",
+             {{"root", ArgType::kString},
+              {"commit", ArgType::kString},
+              {"path", ArgType::kOptionalString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_show_commit(args.str("root"), args.str("commit"),
+                                               args.optional_str("path")));
+             }});
+  table.add({"git_file_at",
+             {{"root", ArgType::kString}, {"commit", ArgType::kString}, {"path", ArgType::kString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_file_at(args.str("root"), args.str("commit"), args.str("path")));
+             }});
+}
+
+}  // namespace
 
 void register_git_commands(CommandTable& table) {
   table.add({"git_overview",
@@ -36,6 +128,9 @@ void register_git_commands(CommandTable& table) {
              [](const Args& args, const AppContext&) -> Result<Json> {
                return to_reply(git_commit(args.str("root"), args.str("message")));
              }});
+  register_git_branch_commands(table);
+  register_git_stash_and_history_commands(table);
+  register_git_remote_commands(table);
 }
 
 }  // namespace veltrane

@@ -37,8 +37,17 @@ Invocation invoke(const std::string& command, const Json& args,
 TEST(GitCommands, AreTableEntriesOnTheGitLane) {
   CommandTable table;
   register_git_commands(table);
-  EXPECT_THAT(table.names(), ElementsAre("git_overview", "git_diff", "git_stage", "git_commit"));
-  for (const auto& name : table.names()) EXPECT_EQ(table.find(name)->lane, Lane::kGit);
+  EXPECT_THAT(
+      table.names(),
+      ElementsAre("git_overview", "git_diff", "git_stage", "git_commit", "git_branches",
+                  "git_switch", "git_create_branch", "git_rename_branch", "git_delete_branch",
+                  "git_stash_push", "git_stash_list", "git_stash_action", "git_log",
+                  "git_show_commit", "git_file_at", "git_remote_start", "git_remote_answer"));
+  // Answers to Git's questions come while the lane runs the Git that asks them.
+  for (const auto& name : table.names()) {
+    EXPECT_EQ(table.find(name)->lane, name == "git_remote_answer" ? Lane::kImmediate : Lane::kGit)
+        << name;
+  }
 }
 
 TEST(GitCommands, AnswerThroughInvoke) {
@@ -54,8 +63,9 @@ TEST(GitCommands, AnswerThroughInvoke) {
   const Step steps[] = {
       {"git_overview",
        {{"root", root}},
-       R"({"branch":"main","files":[{"status":"??","path":"a.txt","staged":false}],"log":[]})"
-       "\n",
+       R"({"branch":"main","files":[{"status":"??","path":"a.txt","staged":false}],"log":[],)"
+       R"("head":"","upstream":"","ahead":0,"behind":0,"top":")" +
+           check_project_root(root).value() + "\"}\n",
        ""},
       {"git_diff",
        {{"root", root}, {"path", "a.txt"}, {"staged", false}},
@@ -99,7 +109,9 @@ TEST(GitCommands, HandGitTheirArgumentListsWithoutPrompting) {
       {"git_overview",
        {{"root", root}},
        {check, "0 -C " + r + " branch --show-current", "0 -C " + r + " status --porcelain=v1 -uall",
-        "0 -C " + r + " log -8 --date=short --pretty=format:%h  %ad  %s"}},
+        "0 -C " + r + " log -8 --date=short --pretty=format:%h  %ad  %s",
+        "0 -C " + r + " rev-parse --show-toplevel",
+        "0 -C " + r + " rev-parse --verify -q --short HEAD"}},
       {"git_diff",
        {{"root", root}, {"staged", false}},
        {check, "0 -C " + r + " diff --no-ext-diff --no-color"}},

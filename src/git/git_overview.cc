@@ -1,5 +1,7 @@
 #include "git/git_overview.h"
 
+#include <charconv>
+
 #include "base/utf8.h"
 #include "git/git_repository.h"
 
@@ -8,7 +10,46 @@ namespace {
 
 bool is_single_byte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
+std::string trimmed(const Result<std::string>& text) {
+  return text ? std::string(utf8::trim_whitespace(*text)) : std::string();
+}
+
+// Where HEAD is and how the branch stands against its upstream; each part stays empty when Git
+// cannot say (no commit yet, no upstream).
+void add_position(const std::string& folder, GitOverview& overview,
+                  const GitEnvironment& environment) {
+  overview.top = trimmed(run_git(folder, {"rev-parse", "--show-toplevel"}, environment));
+  overview.head =
+      trimmed(run_git(folder, {"rev-parse", "--verify", "-q", "--short", "HEAD"}, environment));
+  if (overview.branch.empty()) return;
+  overview.upstream = trimmed(run_git(
+      folder, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{upstream}"}, environment));
+  if (overview.upstream.empty()) return;
+  auto counts =
+      run_git(folder, {"rev-list", "--left-right", "--count", "HEAD...@{upstream}"}, environment);
+  if (counts) parse_left_right_counts(*counts, overview.ahead, overview.behind);
+}
+
 }  // namespace
+
+bool parse_left_right_counts(std::string_view text, int& left, int& right) {
+  std::string_view rest = utf8::trim_whitespace(text);
+  std::size_t gap = rest.find_first_of(" \t");
+  if (gap == std::string_view::npos) return false;
+  int a = 0;
+  int b = 0;
+  std::string_view first = rest.substr(0, gap);
+  std::string_view second = utf8::trim_whitespace(rest.substr(gap));
+  auto one = std::from_chars(first.data(), first.data() + first.size(), a);
+  auto two = std::from_chars(second.data(), second.data() + second.size(), b);
+  if (one.ec != std::errc() || two.ec != std::errc() || one.ptr != first.data() + first.size() ||
+      two.ptr != second.data() + second.size()) {
+    return false;
+  }
+  left = a;
+  right = b;
+  return true;
+}
 
 Json to_json(const GitFileEntry& entry) {
   Json json = Json::object();
@@ -23,6 +64,11 @@ Json to_json(const GitOverview& overview) {
   json["branch"] = overview.branch;
   json["files"] = to_json(overview.files);
   json["log"] = overview.log;
+  json["head"] = overview.head;
+  json["upstream"] = overview.upstream;
+  json["ahead"] = overview.ahead;
+  json["behind"] = overview.behind;
+  json["top"] = overview.top;
   return json;
 }
 
@@ -73,6 +119,7 @@ Result<GitOverview> git_overview(const std::string& root, const GitEnvironment& 
                          environment)) {
     overview.log = split_git_lines(*log);
   }
+  add_position(*folder, overview, environment);
   return overview;
 }
 

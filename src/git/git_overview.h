@@ -25,6 +25,11 @@ struct GitOverview {
   std::string branch;  // "" for a detached HEAD or when Git could not say
   std::vector<GitFileEntry> files;
   std::vector<std::string> log;  // "<hash>  <YYYY-MM-DD>  <subject>", newest first
+  std::string head{};            // the abbreviated commit HEAD is on; "" before the first commit
+  std::string upstream{};        // the branch's upstream ("origin/main"); "" without one
+  int ahead = 0;                 // commits on the branch that its upstream lacks
+  int behind = 0;                // commits on the upstream that the branch lacks
+  std::string top{};             // the repository's top folder
 };
 
 Json to_json(const GitFileEntry& entry);
@@ -37,7 +42,11 @@ std::vector<std::string> split_git_lines(std::string_view text);
 // The entries of `git status --porcelain=v1` output: the first 300 lines, short ones skipped.
 std::vector<GitFileEntry> parse_git_status(std::string_view text);
 
-// Branch, changed files and the last eight commits of the repository that holds `root`.
+// The two counts of `git rev-list --left-right --count A...B`: commits only in A, then only in B.
+bool parse_left_right_counts(std::string_view text, int& left, int& right);
+
+// Branch, changed files and the last eight commits of the repository that holds `root`, with
+// where HEAD is and how the branch stands against its upstream.
 Result<GitOverview> git_overview(const std::string& root, const GitEnvironment& environment = {});
 
 }  // namespace veltrane

@@ -71,10 +71,18 @@ TEST(GitStatus, LooksAtTheFirst300LinesOnly) {
 }
 
 TEST(GitOverview, SerialisesMembersInOrder) {
-  GitOverview overview{"main", {{"A ", "a.txt", true}, {"??", "b", false}}, {"abc  2024-01-02  x"}};
+  GitOverview overview{"main",
+                       {{"A ", "a.txt", true}, {"??", "b", false}},
+                       {"abc  2024-01-02  x"},
+                       "abc",
+                       "origin/main",
+                       2,
+                       1,
+                       "/r"};
   EXPECT_EQ(to_json(overview).dump(),
             R"({"branch":"main","files":[{"status":"A ","path":"a.txt","staged":true},)"
-            R"({"status":"??","path":"b","staged":false}],"log":["abc  2024-01-02  x"]})");
+            R"({"status":"??","path":"b","staged":false}],"log":["abc  2024-01-02  x"],)"
+            R"("head":"abc","upstream":"origin/main","ahead":2,"behind":1,"top":"/r"})");
 }
 
 TEST(GitOverview, RepositoryWithoutCommits) {

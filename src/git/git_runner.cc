@@ -32,12 +32,21 @@ Result<std::string> run_git(const std::string& root, const std::vector<std::stri
   spec.arguments.insert(spec.arguments.end(), args.begin(), args.end());
   spec.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
   if (environment.search_path) spec.environment.emplace_back("PATH", *environment.search_path);
-  spec.stdout_limit = bytes_needed(kGitOutputLimit);
+  spec.environment.insert(spec.environment.end(), environment.variables.begin(),
+                          environment.variables.end());
+  spec.on_stderr = environment.on_stderr;
+  if (environment.control != nullptr) {
+    spec.own_process_group = true;
+    spec.control = environment.control;
+  }
+  spec.stdout_limit = bytes_needed(environment.output_limit);
   spec.stderr_limit = bytes_needed(kGitErrorLimit);
 
   auto output = run_child(spec);
   if (!output) return fail("Git не найден: " + output.error());
-  if (output->exit_code == 0) return decode_and_cut(output->stdout_bytes, kGitOutputLimit);
+  if (output->exit_code == 0) {
+    return decode_and_cut(output->stdout_bytes, environment.output_limit);
+  }
   return fail(decode_and_cut(output->stderr_bytes, kGitErrorLimit));
 }
 

@@ -3,10 +3,14 @@
 // Running `git` as a child program with a clean environment, output limits and a time-out.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/child_process.h"
 #include "base/result.h"
 
 namespace veltrane {
@@ -19,6 +23,14 @@ inline constexpr std::size_t kGitErrorLimit = 1800;
 // becomes the child's PATH (a seam for runs without Git or with a stand-in).
 struct GitEnvironment {
   std::optional<std::string> search_path;
+  // Variables set for the child on top of the program's own (the credential prompt's, a quiet
+  // run's).
+  std::vector<std::pair<std::string, std::string>> variables{};
+  // Sees standard error as Git writes it (progress), and lets another thread stop the run.
+  std::function<void(std::string_view)> on_stderr{};
+  ChildControl* control = nullptr;
+  // Characters of standard output kept (a file's whole text needs more than a report).
+  std::size_t output_limit = kGitOutputLimit;
 };
 
 // Runs `git -C <root> <args...>` and waits for it. Exit 0 gives the standard output (lossy UTF-8,

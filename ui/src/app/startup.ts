@@ -43,6 +43,8 @@ export function afterFirstPaint(): void {
   });
   window.addEventListener("pagehide", persistence.writeDrafts);
   watchGitView(store, actions.git.refreshGit);
+  // A quiet fetch every few minutes keeps the branch's counts fresh (a preference).
+  actions.gitRemote.startAutoFetch();
   watchOpenFolder();
   // The account client is made a moment later, so a kept session is refreshed in the background.
   windowTimers.setTimeout(() => void actions.account.connectAccount(), 500);

@@ -78,6 +78,7 @@ export default function CodeEditor({
     const editor = monaco.editor.create(element, {
       ...sizedOptions({ ...FIXED_OPTIONS, ...preferenceOptions(preferencesOf(state)) }, large),
       ...accessibilityOptions(screenReader),
+      readOnly: doc.readOnly === true,
       model,
     });
 

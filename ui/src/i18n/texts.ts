@@ -1,4 +1,5 @@
 import { frameTexts } from "./frame";
+import { gitTexts } from "./git";
 import { homeTexts } from "./home";
 import { languageServersTexts } from "./languageServers";
 import type { Locale } from "./locale";
@@ -17,6 +18,7 @@ const DICTIONARIES = {
   terminal: terminalTexts,
   search: searchTexts,
   lsp: languageServersTexts,
+  git: gitTexts,
 };
 
 type Dictionaries = typeof DICTIONARIES;

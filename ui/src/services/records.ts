@@ -110,7 +110,48 @@ export interface GitOverview {
   branch: string;
   files: GitFileEntry[];
   log: string[];
+  /** The abbreviated commit HEAD is on; "" before the first commit. */
+  head: string;
+  /** The branch's upstream ("origin/main"); "" without one. */
+  upstream: string;
+  /** Commits to push and to pull against the upstream. */
+  ahead: number;
+  behind: number;
+  /** The repository's top folder. */
+  top: string;
 }
+
+export interface GitBranch {
+  /** "main", or "origin/main" for a remote branch. */
+  name: string;
+  remote: boolean;
+  current: boolean;
+  upstream: string;
+  commit: string;
+  /** The commit's date in seconds since 1970. */
+  date: number;
+  subject: string;
+}
+
+export interface GitStash {
+  index: number;
+  message: string;
+  date: number;
+}
+
+export interface GitCommitEntry {
+  hash: string;
+  shortHash: string;
+  author: string;
+  date: number;
+  subject: string;
+  /** With a file's history: the file's path in that commit, from the repository's top folder. */
+  path: string;
+}
+
+/** What a fetch, pull or push tells as it runs. */
+export type GitRemoteEvent =
+  { progress: string } | { question: { id: number; text: string } } | { done: { output: string } };
 
 /** The account service's settings: from account.json in the data folder, else built in. */
 export interface AccountConfig {

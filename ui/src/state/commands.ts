@@ -40,6 +40,8 @@ const OPENS_INPUT: Partial<Record<CommandId, InputTarget>> = {
   assistant: "assistant",
   plugins: "plugins",
   dashboard: "snippets",
+  gitSwitchBranch: "palette",
+  gitDeleteBranch: "palette",
 };
 
 const key = (name: Extract<Message, { key: string }>["key"]): Message => ({ key: name });
@@ -55,6 +57,7 @@ export function createCommands(
   const sidebarOn = (view: SidebarView) => () =>
     store.setState({ sidebar: true, sidebarView: view });
   const hasDocument = (state: WorkbenchState) => activeDocument(state) !== undefined;
+  const hasFolder = (state: WorkbenchState) => state.root !== null;
   const list: UserCommand[] = [
     {
       id: "newFile",
@@ -191,6 +194,72 @@ export function createCommands(
       label: fixed("Git: показать изменения"),
       hint: "Diff",
       run: actions.git.showChanges,
+    },
+    {
+      id: "gitSwitchBranch",
+      label: key("git.switchBranch"),
+      hint: "Branch",
+      run: actions.gitWork.openBranchPicker,
+      enabled: hasFolder,
+    },
+    {
+      id: "gitFetch",
+      label: key("git.cmdFetch"),
+      hint: "Fetch",
+      run: () => void actions.gitRemote.fetch(),
+      enabled: hasFolder,
+    },
+    {
+      id: "gitPull",
+      label: key("git.cmdPull"),
+      hint: "Pull",
+      run: () => void actions.gitRemote.pull(),
+      enabled: hasFolder,
+    },
+    {
+      id: "gitPush",
+      label: key("git.cmdPush"),
+      hint: "Push",
+      run: () => void actions.gitRemote.push(),
+      enabled: hasFolder,
+    },
+    {
+      id: "gitStash",
+      label: key("git.cmdStash"),
+      hint: "Stash",
+      run: () => void actions.gitWork.stashChanges("", false),
+      enabled: hasFolder,
+    },
+    {
+      id: "gitFileHistory",
+      label: key("git.fileHistory"),
+      hint: "History",
+      run: () => {
+        const doc = activeDocument(store.getState());
+        if (doc?.path) void actions.gitWork.showHistory(doc.path);
+      },
+      enabled: (state) => hasFolder(state) && (activeDocument(state)?.path ?? null) !== null,
+    },
+    {
+      id: "gitBranchHistory",
+      label: key("git.branchHistory"),
+      hint: "History",
+      run: () => void actions.gitWork.showHistory(null),
+      enabled: hasFolder,
+    },
+    {
+      id: "gitRenameBranch",
+      label: key("git.renameBranch"),
+      hint: "Branch",
+      run: () => void actions.gitWork.renameBranch(),
+      enabled: hasFolder,
+    },
+    {
+      id: "gitDeleteBranch",
+      label: key("git.deleteBranch"),
+      hint: "Branch",
+      run: actions.gitWork.openDeletePicker,
+      enabled: hasFolder,
     },
     {
       id: "toggleBookmark",

@@ -18,6 +18,8 @@ export interface Document {
   version?: string;
   /** The file changed on disk while the document has changes of its own, or it is gone. */
   disk?: "changed" | "deleted";
+  /** Shown for reading only (a file as it was in a commit). */
+  readOnly?: boolean;
 }
 
 export interface Draft {

@@ -8,7 +8,9 @@ import { browserBackend, tableBackend, testServices } from "./testSupport";
 import { createInitialState, createWorkbenchStore, workbenchActions } from "./workbench";
 import type { WorkbenchState } from "./workbench";
 
+const POSITION = { head: "abc1234", upstream: "", ahead: 0, behind: 0, top: "/p" };
 const OVERVIEW: GitOverview = {
+  ...POSITION,
   branch: "main",
   files: [
     { status: " M", path: "a.txt", staged: false },
@@ -16,7 +18,12 @@ const OVERVIEW: GitOverview = {
   ],
   log: ["abc1234  2024-05-01  first"],
 };
-const NEWER: GitOverview = { branch: "main", files: [], log: ["def5678  2024-05-02  second"] };
+const NEWER: GitOverview = {
+  branch: "main",
+  files: [],
+  log: ["def5678  2024-05-02  second"],
+  ...POSITION,
+};
 
 function workbench(backend: Backend, state: Partial<WorkbenchState> = {}) {
   const store = createWorkbenchStore({
@@ -214,7 +221,7 @@ describe("the commit button", () => {
 });
 
 describe("the refresh rule", () => {
-  it("reloads when the view or the folder changes and the view is Git with a folder open", () => {
+  it("reloads when the view turns to Git with a folder open, and for every folder opened", () => {
     const backend = tableBackend({ git_overview: () => OVERVIEW });
     const { store } = workbench(backend, { root: null });
     let refreshes = 0;
@@ -228,8 +235,9 @@ describe("the refresh rule", () => {
       [{ root: "/work/two" }, 2], // hidden sidebar still reloads
       [{ gitDiff: "x", notice: null }, 2],
       [{ sidebarView: "files" }, 2],
-      [{ root: "/work/three" }, 2],
-      [{ sidebarView: "git" }, 3],
+      [{ root: "/work/three" }, 3], // a folder just opened shows its branch in the status bar
+      [{ sidebarView: "git" }, 4],
+      [{ root: null }, 4],
     ];
     for (const [change, expected] of steps) {
       store.setState(change);

@@ -145,12 +145,14 @@ interface Watchable {
 
 /**
  * The refresh rule: whenever the sidebar view or the project folder changes and afterwards the
- * view is Git and a folder is open, the overview is reloaded (also with the sidebar hidden).
+ * view is Git and a folder is open, the overview is reloaded (also with the sidebar hidden). A
+ * folder just opened is read whatever the view, so that the status bar shows its branch.
  * Returns the function that stops watching.
  */
 export function watchGitView(store: Watchable, refreshGit: () => Promise<void>): () => void {
   return store.subscribe((next, previous) => {
     if (next.sidebarView === previous.sidebarView && next.root === previous.root) return;
-    if (next.sidebarView === "git" && next.root !== null) void refreshGit();
+    if (next.root === null) return;
+    if (next.sidebarView === "git" || next.root !== previous.root) void refreshGit();
   });
 }

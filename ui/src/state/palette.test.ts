@@ -54,8 +54,40 @@ describe("command palette filtering", () => {
     .map((command) => command.id);
 
   it.each([
-    ["git", "ru", ["gitStatus", "gitDiff"]],
-    ["GIT", "en", ["gitStatus", "gitDiff"]],
+    [
+      "git",
+      "ru",
+      [
+        "gitStatus",
+        "gitDiff",
+        "gitSwitchBranch",
+        "gitFetch",
+        "gitPull",
+        "gitPush",
+        "gitStash",
+        "gitFileHistory",
+        "gitBranchHistory",
+        "gitRenameBranch",
+        "gitDeleteBranch",
+      ],
+    ],
+    [
+      "GIT",
+      "en",
+      [
+        "gitStatus",
+        "gitDiff",
+        "gitSwitchBranch",
+        "gitFetch",
+        "gitPull",
+        "gitPush",
+        "gitStash",
+        "gitFileHistory",
+        "gitBranchHistory",
+        "gitRenameBranch",
+        "gitDeleteBranch",
+      ],
+    ],
     ["editor", "ru", editorHints],
     ["editor", "en", ["editorSettings", ...editorHints]],
     ["ctrl+s", "ru", ["save", "search"]],
@@ -68,8 +100,8 @@ describe("command palette filtering", () => {
     expect(ids(query, locale)).toEqual(expected);
   });
 
-  it("keeps all 39 commands, in order, for an empty query", () => {
-    expect(ids("")).toHaveLength(39);
+  it("keeps all 48 commands, in order, for an empty query", () => {
+    expect(ids("")).toHaveLength(48);
     expect(ids("").slice(0, 3)).toEqual(["newFile", "open", "openFolder"]);
     expect(ids("").at(-1)).toBe("parameterHints");
     expect(editorHints).toHaveLength(9);

@@ -9,7 +9,8 @@ import type { TabsState } from "./tabs";
 
 export interface PaletteState {
   /** Closed, quick open, or the command palette. */
-  paletteMode: "files" | "commands" | null;
+  /** Closed, quick open, the command palette, or the branch picker. */
+  paletteMode: "files" | "commands" | "branches" | null;
   paletteQuery: string;
   /** The highlighted row. */
   paletteIndex: number;

@@ -43,7 +43,7 @@ describe("writing the store", () => {
       "veltrane.languageServers": '{"clangd":"not a list"}',
     });
     const written = Object.fromEntries(kv.writes);
-    expect(kv.writes).toHaveLength(21);
+    expect(kv.writes).toHaveLength(22);
     expect(written["veltrane.fontSize"]).toBe("14");
     expect(written["veltrane.locale"]).toBe("ru");
     expect(written["veltrane.theme"]).toBe("aurora");
@@ -52,6 +52,7 @@ describe("writing the store", () => {
     expect(written["veltrane.bookmarks.v1"]).toBe("[]");
     expect(written["veltrane.screenReader"]).toBe("auto");
     expect(written["veltrane.languageServers"]).toBe("{}");
+    expect(written["veltrane.gitAutoFetch"]).toBe("true");
     // The effects are written only by an effect change, the drafts only after a tab change.
     expect(kv.entries.get("veltrane.effects.v1")).toBe("{broken");
     expect(kv.entries.get("veltrane.drafts.v1")).toBe("[]");

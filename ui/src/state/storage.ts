@@ -43,6 +43,8 @@ export interface StoredFields extends Preferences {
   screenReader: ScreenReaderMode;
   /** Language servers: id → the command that starts it. */
   languageServers: Record<string, string[]>;
+  /** Whether the Git view fetches from the remote every few minutes. */
+  gitAutoFetch: boolean;
 }
 
 export const DRAFTS_KEY = "veltrane.drafts.v1";
@@ -180,6 +182,7 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
     read: readServerOverrides,
     write: (value) => JSON.stringify(value),
   },
+  gitAutoFetch: booleanDefaultTrue("veltrane.gitAutoFetch"),
 };
 
 export const STORED_FIELD_NAMES = Object.keys(STORED_FIELDS) as (keyof StoredFields)[];

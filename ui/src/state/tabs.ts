@@ -188,6 +188,13 @@ export function tabsActions(
       set((state) => ({ tabs: [...state.tabs, doc], activeTabId: id }));
     },
 
+    /** A text of no file (a file as it was in a commit) as a read-only tab. */
+    openReadOnly: (name: string, value: string) => {
+      const id = takeId();
+      const doc: Document = { id, path: null, name, value, savedValue: value, readOnly: true };
+      set((state) => ({ tabs: [...state.tabs, doc], activeTabId: id, homeVisible: false }));
+    },
+
     /**
      * Opens a file as a tab, or shows its open tab; with a line, that line is revealed once the
      * file's editor shows it.

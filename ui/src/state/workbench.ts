@@ -6,6 +6,8 @@ import { devtoolsActions, initialDevtools, type DevtoolsState } from "./devtools
 import { explorerActions, initialExplorer, type ExplorerState } from "./explorer";
 import { frameActions, initialFrame, type FrameState } from "./frame";
 import { gitActions, initialGit, type GitState } from "./git";
+import { gitRemoteActions, initialGitRemote, type GitRemoteState } from "./gitRemote";
+import { gitWorkActions, initialGitWork, type GitWorkState } from "./gitWork";
 import { homeActions, initialHome, type HomeState } from "./home";
 import {
   initialLanguageServers,
@@ -37,6 +39,8 @@ export type WorkbenchState = FrameState &
   PaletteState &
   StatusbarState &
   GitState &
+  GitWorkState &
+  GitRemoteState &
   AssistantState &
   PluginsState &
   SettingsState &
@@ -66,6 +70,8 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialPalette(),
     ...initialStatusbar(),
     ...initialGit(),
+    ...initialGitWork(),
+    ...initialGitRemote(stored),
     ...initialAssistant(stored),
     ...initialPlugins(stored),
     ...initialSettings(stored),
@@ -92,6 +98,7 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
   const tabs = tabsActions(store, services, () => void explorer?.refreshTree());
   explorer = explorerActions(store, services, tabs.openPath);
   const settings = settingsActions(store, services);
+  const git = gitActions(store, services);
   return {
     frame: frameActions(store, services),
     explorer,
@@ -104,7 +111,12 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     terminal: terminalActions(store, services),
     palette: paletteActions(store, services),
     statusbar: statusbarActions(store, services),
-    git: gitActions(store, services),
+    git,
+    gitWork: gitWorkActions(store, services, {
+      refreshGit: git.refreshGit,
+      openReadOnly: tabs.openReadOnly,
+    }),
+    gitRemote: gitRemoteActions(store, services, git.refreshGit),
     assistant: assistantActions(store, services),
     plugins: pluginsActions(store, services),
     settings,

@@ -3,6 +3,7 @@ import { GitBranch, RefreshCw } from "lucide-react";
 import { actions, useWorkbench } from "../../app/store";
 import type { GitFileEntry } from "../../services/records";
 import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/gitCommit";
+import { GitHistoryList, GitStashes, GitSync } from "./GitWork";
 
 // The Git view of the sidebar. Everything from Git (paths, status codes, diffs, log lines) is drawn
 // as text nodes, never as markup.
@@ -122,7 +123,10 @@ export function GitPanel() {
         </div>
       )}
       {busy && <p className="git-busy">Обновление…</p>}
+      {root !== null && <GitSync />}
       <Overview />
+      {root !== null && <GitStashes />}
+      <GitHistoryList />
     </section>
   );
 }

@@ -4,7 +4,9 @@ import { Search, X } from "lucide-react";
 import { commands } from "../../app/commands";
 import { actions, store, useText, useWorkbench } from "../../app/store";
 import { useTypedKeys } from "../../app/typeAhead";
-import { messageText } from "../../i18n/texts";
+import { messageText, t } from "../../i18n/texts";
+import { branchMatches, relativeDate } from "../../state/gitBranches";
+import { fillIn } from "../../state/gitWork";
 import {
   commandMatches,
   OPENED_FILE_HINT,
@@ -27,11 +29,62 @@ const optionId = (index: number) => `palette-option-${index}`;
 
 type ItemsSource = Pick<
   WorkbenchState,
-  "paletteMode" | "paletteQuery" | "locale" | "root" | "tree" | "tabs"
+  | "paletteMode"
+  | "paletteQuery"
+  | "locale"
+  | "root"
+  | "tree"
+  | "tabs"
+  | "gitBranches"
+  | "branchStartFor"
+  | "branchDeleting"
 >;
 
+/** The branch picker's rows: create from the typed name first, then the matching branches. */
+function branchItems(source: ItemsSource): PaletteItem[] {
+  const { paletteQuery: query, locale, gitBranches, branchStartFor, branchDeleting } = source;
+  const say = (key: Parameters<typeof t>[1], name: string) => fillIn(t(locale, key), { name });
+  const rows: PaletteItem[] = [];
+  const name = query.trim();
+  if (branchStartFor === null && !branchDeleting && name !== "") {
+    rows.push({
+      key: "+create",
+      label: say("git.createBranch", name),
+      hint: "",
+      run: () => void actions.gitWork.createBranch(name, null),
+    });
+    rows.push({
+      key: "+createFrom",
+      label: say("git.createBranchFrom", name),
+      hint: "",
+      run: () => actions.gitWork.chooseStart(name),
+    });
+  }
+  const now = Date.now();
+  const candidates = branchDeleting
+    ? gitBranches.filter((branch) => !branch.remote && !branch.current)
+    : gitBranches;
+  for (const branch of branchMatches(candidates, query)) {
+    const when = branch.date > 0 ? relativeDate(branch.date, now, locale) : "";
+    rows.push({
+      key: `${branch.remote ? "r" : "l"}:${branch.name}`,
+      label: branch.current ? `● ${branch.name}` : branch.name,
+      hint: [branch.remote ? t(locale, "git.remoteBranch") : "", when, branch.commit]
+        .filter(Boolean)
+        .join(" · "),
+      run: () => void actions.gitWork.pickBranch(branch),
+    });
+  }
+  return rows;
+}
+
 /** The rows of the palette for its mode and query. */
-function paletteItems({
+function paletteItems(source: ItemsSource): PaletteItem[] {
+  if (source.paletteMode === "branches") return branchItems(source);
+  return fileAndCommandItems(source);
+}
+
+function fileAndCommandItems({
   paletteMode: mode,
   paletteQuery: query,
   locale,
@@ -74,10 +127,46 @@ function usePaletteItems(): PaletteItem[] {
   const root = useWorkbench((s) => s.root);
   const tree = useWorkbench((s) => s.tree);
   const tabs = useWorkbench((s) => s.tabs);
+  const gitBranches = useWorkbench((s) => s.gitBranches);
+  const branchStartFor = useWorkbench((s) => s.branchStartFor);
+  const branchDeleting = useWorkbench((s) => s.branchDeleting);
   return useMemo(
-    () => paletteItems({ paletteMode, paletteQuery, locale, root, tree, tabs }),
-    [paletteMode, paletteQuery, locale, root, tree, tabs],
+    () =>
+      paletteItems({
+        paletteMode,
+        paletteQuery,
+        locale,
+        root,
+        tree,
+        tabs,
+        gitBranches,
+        branchStartFor,
+        branchDeleting,
+      }),
+    [
+      paletteMode,
+      paletteQuery,
+      locale,
+      root,
+      tree,
+      tabs,
+      gitBranches,
+      branchStartFor,
+      branchDeleting,
+    ],
   );
+}
+
+function paletteTitle(
+  mode: NonNullable<WorkbenchState["paletteMode"]>,
+  startFor: string | null,
+  deleting: boolean,
+  text: (key: Parameters<typeof t>[1]) => string,
+): string {
+  if (mode === "files") return text("workbench.quickOpen");
+  if (mode === "commands") return text("workbench.commandPalette");
+  if (startFor !== null) return fillIn(text("git.pickStart"), { name: startFor });
+  return text(deleting ? "git.deleteBranch" : "git.branchPlaceholder");
 }
 
 /** Enter: runs the highlighted row of the rows as they are now. */
@@ -101,6 +190,8 @@ export function Palette() {
   const query = useWorkbench((s) => s.paletteQuery);
   const index = useWorkbench((s) => s.paletteIndex);
   const noFolder = useWorkbench((s) => s.root === null);
+  const startFor = useWorkbench((s) => s.branchStartFor);
+  const deleting = useWorkbench((s) => s.branchDeleting);
   const items = usePaletteItems();
   const input = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLDivElement>(null);
@@ -135,7 +226,7 @@ export function Palette() {
   }, [highlighted]);
 
   if (mode === null) return null;
-  const title = text(mode === "files" ? "workbench.quickOpen" : "workbench.commandPalette");
+  const title = paletteTitle(mode, startFor, deleting, text);
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     switch (event.key) {

@@ -1,6 +1,9 @@
 import "./statusbar.css";
-import { Activity, Braces, Code2 } from "lucide-react";
+import { Activity, ArrowDown, ArrowUp, Braces, Code2, GitBranch } from "lucide-react";
+import { commands } from "../../app/commands";
 import { actions, useMessage, useText, useWorkbench } from "../../app/store";
+import { branchStatus } from "../../state/gitBranches";
+import { fillIn } from "../../state/gitWork";
 import { serverStatusItem } from "../../state/languageServers";
 import { statusTexts } from "../../state/statusbar";
 
@@ -18,6 +21,7 @@ export function StatusBar() {
   const lspStatus = useWorkbench((s) => s.lspStatus);
   const server = serverStatusItem({ tabs, activeTabId, lspServers, lspStatus });
   const serverTooltip = useMessage(server?.tooltip ?? null);
+  const branch = branchStatus(useWorkbench((s) => s.gitOverview));
   if (zenMode) return null;
   const texts = statusTexts({ tabs, activeTabId, cursorPosition, problems, tabSize }, text);
   return (
@@ -27,6 +31,36 @@ export function StatusBar() {
         Veltrane Studio
       </span>
       <span className="status-items">
+        {branch !== null && (
+          <button
+            type="button"
+            className="status-branch"
+            title={
+              branch.upstream === ""
+                ? text("git.switchBranch")
+                : fillIn(text("git.syncTitle"), {
+                    branch: branch.label,
+                    ahead: branch.ahead,
+                    behind: branch.behind,
+                    upstream: branch.upstream,
+                  })
+            }
+            onClick={() => commands.gitSwitchBranch.run()}
+          >
+            <GitBranch size={12} aria-hidden />
+            <span className="status-branch-name">
+              {branch.detached ? `${text("git.detached")} ${branch.label}` : branch.label}
+            </span>
+            {branch.upstream !== "" && (
+              <span className="status-sync">
+                <ArrowUp size={11} aria-hidden />
+                {branch.ahead}
+                <ArrowDown size={11} aria-hidden />
+                {branch.behind}
+              </span>
+            )}
+          </button>
+        )}
         <span className="status-language">{texts.language}</span>
         <span className="status-position">{texts.position}</span>
         {server !== null && (
