@@ -36,6 +36,9 @@ describe("Git for a day's work", () => {
       'return document.querySelector(".status-branch")?.textContent ?? null',
     );
   const open = async (file) => {
+    await app.execute(
+      'window.__veltrane.setState({ sidebar: true, sidebarView: "files" })',
+    );
     await app.click(row(path.join(work, file)));
     await app.waitForEditorReady();
     await app.waitFor(
@@ -43,11 +46,28 @@ describe("Git for a day's work", () => {
        return s.tabs.find((t) => t.id === s.activeTabId)?.path === ${JSON.stringify(path.join(work, file))};`,
       { what: `${file} in the editor` },
     );
+    await app.execute('window.__veltrane.setState({ sidebarView: "git" })');
   };
   const colleagueCommits = (file, text, subject) => {
+    git(colleague, "pull", "-q", "--no-rebase", "origin", "main");
     fs.writeFileSync(path.join(colleague, file), text);
     git(colleague, "commit", "-qam", subject);
     git(colleague, "push", "-q", "origin", "HEAD");
+  };
+  // The branch picker from the Git view's branch button, the name typed at once, its row clicked.
+  const pickInPicker = async (name) => {
+    await app.click(".git-branch-button");
+    await app.typeKeys(name);
+    await app.waitFor(
+      `return [...document.querySelectorAll(".palette-row .palette-label")]
+         .map((e) => e.textContent).includes(${JSON.stringify(name)})`,
+      { what: `${name} in the picker` },
+    );
+    await app.execute(
+      `[...document.querySelectorAll(".palette-row")]
+         .find((r) => r.querySelector(".palette-label").textContent === arguments[0]).click()`,
+      name,
+    );
   };
   const remoteIdle = () =>
     app.waitFor("return window.__veltrane.getState().gitRemote === null", {
@@ -156,15 +176,7 @@ describe("Git for a day's work", () => {
 
   test("switching over local changes offers stash and switch, and popping brings them back", async () => {
     fs.writeFileSync(path.join(work, "a.txt"), "my own work\n");
-    await app.click(".git-branch-button");
-    await app.typeKeys("main");
-    await app.waitFor(
-      `return [...document.querySelectorAll(".palette-row .palette-label")].map((e) => e.textContent).includes("main")`,
-    );
-    await app.execute(
-      `[...document.querySelectorAll(".palette-row")]
-         .find((r) => r.querySelector(".palette-label").textContent === "main").click()`,
-    );
+    await pickInPicker("main");
     await app.waitFor('return document.querySelector(".git-choice")', {
       what: "the refusal",
     });
@@ -186,10 +198,7 @@ describe("Git for a day's work", () => {
     );
     assert.equal(fs.readFileSync(path.join(work, "a.txt"), "utf8"), "one\n");
 
-    await app.execute(
-      `window.__veltrane.actions.gitWork.pickBranch(
-         window.__veltrane.getState().gitBranches.find((b) => b.name === "feature"))`,
-    );
+    await pickInPicker("feature");
     await app.waitFor(
       'return document.querySelector(".status-branch")?.textContent.startsWith("feature")',
     );
@@ -343,15 +352,17 @@ describe("Git for a day's work", () => {
     assert.ok(web.attempts.includes(`me:${PASSWORD}`));
 
     // Nothing of the password is kept or logged.
-    const kept = execFileSync("grep", ["-rl", PASSWORD, app.dataDir, work], {
-      encoding: "utf8",
-    })
-      .trim()
-      .split("\n")
-      .filter(
-        (line) =>
-          line !== "" && !line.includes(`${path.sep}.git${path.sep}objects`),
-      );
+    const kept = [];
+    const look = (folder) => {
+      for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
+        const file = path.join(folder, entry.name);
+        if (entry.isDirectory()) look(file);
+        else if (entry.isFile() && fs.readFileSync(file).includes(PASSWORD))
+          kept.push(file);
+      }
+    };
+    look(app.dataDir);
+    look(work);
     assert.deepEqual(kept, []);
     assert.ok(!app.output.text.includes(PASSWORD));
   });
@@ -381,10 +392,12 @@ describe("Git for a day's work", () => {
       `window.__veltrane.actions.gitWork.pickBranch({ name: "feature", remote: false, current: false,
          upstream: "", commit: "", date: 0, subject: "" })`,
     );
-    await app.waitFor('return window.__veltrane.getState().gitError !== ""', {
-      what: "Git's refusal mid-merge",
-    });
-    assert.match(await state("s.gitError"), /resolve|merge|index/i);
+    await app.waitFor(
+      "return /resolve|merge|index/i.test(window.__veltrane.getState().gitError)",
+      {
+        what: "Git's refusal mid-merge",
+      },
+    );
     assert.equal(fs.readFileSync(path.join(work, "a.txt"), "utf8"), conflicted);
     assert.equal(git(work, "branch", "--show-current").trim(), "main");
   });

@@ -50,10 +50,10 @@ describe("the Git view", () => {
       "window.__veltrane.setState({ root: arguments[0] })",
       repo,
     );
-    assert.equal(
-      await state(app, "s.gitOverview"),
-      null,
-      "nothing loads before the view is chosen",
+    // A folder just opened shows its branch in the status bar, whichever view is chosen.
+    await app.waitFor(
+      'return document.querySelector(".status-branch")?.textContent === "main"',
+      { what: "the branch in the status bar" },
     );
     await app.execute(
       'window.__veltrane.setState({ sidebar: true, sidebarView: "git" })',

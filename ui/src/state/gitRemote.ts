@@ -91,7 +91,7 @@ export function gitRemoteActions(
           },
           end: (error) => {
             running = null;
-            set({ gitRemote: null, gitQuestion: null });
+            set({ gitQuestion: null });
             failure = error;
             finished();
           },
@@ -106,8 +106,10 @@ export function gitRemoteActions(
       return;
     }
     await ended;
-    // The refresh clears the error box, so what went wrong is shown after it.
+    // The refresh clears the error box, so what went wrong is shown after it; the operation
+    // counts as running until then.
     await refreshGit();
+    set({ gitRemote: null });
     if (failure === null || quiet) return;
     if (operation === "push" && isRejectedPush(failure)) set({ gitPushRejected: true });
     const reason = isUnreachableRemote(failure)
