@@ -64,8 +64,8 @@ TEST(GitCommands, AnswerThroughInvoke) {
       {"git_overview",
        {{"root", root}},
        R"({"branch":"main","files":[{"status":"??","path":"a.txt","staged":false}],"log":[],)"
-       R"("head":"","upstream":"","ahead":0,"behind":0,"top":")" +
-           check_project_root(root).value() + "\"}\n",
+       R"("head":"","upstream":"","ahead":0,"behind":0})"
+       "\n",
        ""},
       {"git_diff",
        {{"root", root}, {"path", "a.txt"}, {"staged", false}},
@@ -108,10 +108,9 @@ TEST(GitCommands, HandGitTheirArgumentListsWithoutPrompting) {
   const Case cases[] = {
       {"git_overview",
        {{"root", root}},
-       {check, "0 -C " + r + " branch --show-current", "0 -C " + r + " status --porcelain=v1 -uall",
-        "0 -C " + r + " log -8 --date=short --pretty=format:%h  %ad  %s",
-        "0 -C " + r + " rev-parse --show-toplevel",
-        "0 -C " + r + " rev-parse --verify -q --short HEAD"}},
+       {check, "0 -C " + r + " branch --show-current",
+        "0 -C " + r + " status --porcelain=v1 -uall --branch",
+        "0 -C " + r + " log -8 --date=short --pretty=format:%h  %ad  %s"}},
       {"git_diff",
        {{"root", root}, {"staged", false}},
        {check, "0 -C " + r + " diff --no-ext-diff --no-color"}},

@@ -10,44 +10,27 @@ namespace {
 
 bool is_single_byte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-std::string trimmed(const Result<std::string>& text) {
-  return text ? std::string(utf8::trim_whitespace(*text)) : std::string();
-}
-
-// Where HEAD is and how the branch stands against its upstream; each part stays empty when Git
-// cannot say (no commit yet, no upstream).
-void add_position(const std::string& folder, GitOverview& overview,
-                  const GitEnvironment& environment) {
-  overview.top = trimmed(run_git(folder, {"rev-parse", "--show-toplevel"}, environment));
-  overview.head =
-      trimmed(run_git(folder, {"rev-parse", "--verify", "-q", "--short", "HEAD"}, environment));
-  if (overview.branch.empty()) return;
-  overview.upstream = trimmed(run_git(
-      folder, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{upstream}"}, environment));
-  if (overview.upstream.empty()) return;
-  auto counts =
-      run_git(folder, {"rev-list", "--left-right", "--count", "HEAD...@{upstream}"}, environment);
-  if (counts) parse_left_right_counts(*counts, overview.ahead, overview.behind);
-}
-
 }  // namespace
 
-bool parse_left_right_counts(std::string_view text, int& left, int& right) {
-  std::string_view rest = utf8::trim_whitespace(text);
-  std::size_t gap = rest.find_first_of(" \t");
-  if (gap == std::string_view::npos) return false;
-  int a = 0;
-  int b = 0;
-  std::string_view first = rest.substr(0, gap);
-  std::string_view second = utf8::trim_whitespace(rest.substr(gap));
-  auto one = std::from_chars(first.data(), first.data() + first.size(), a);
-  auto two = std::from_chars(second.data(), second.data() + second.size(), b);
-  if (one.ec != std::errc() || two.ec != std::errc() || one.ptr != first.data() + first.size() ||
-      two.ptr != second.data() + second.size()) {
-    return false;
-  }
-  left = a;
-  right = b;
+bool parse_status_branch_line(std::string_view line, GitOverview& overview) {
+  if (line.substr(0, 3) != "## ") return false;
+  std::string_view rest = line.substr(3);
+  std::size_t dots = rest.find("...");
+  // Without an upstream (or before the first commit, or detached) there is nothing more to read.
+  if (dots == std::string_view::npos) return true;
+  std::string_view tail = rest.substr(dots + 3);
+  std::size_t bracket = tail.find(" [");
+  overview.upstream = std::string(tail.substr(0, bracket));
+  if (bracket == std::string_view::npos) return true;
+  std::string_view counts = tail.substr(bracket + 2);
+  auto read_count = [&](std::string_view word, int& into) {
+    std::size_t at = counts.find(word);
+    if (at == std::string_view::npos) return;
+    std::string_view digits = counts.substr(at + word.size());
+    std::from_chars(digits.data(), digits.data() + digits.size(), into);
+  };
+  read_count("ahead ", overview.ahead);
+  read_count("behind ", overview.behind);
   return true;
 }
 
@@ -68,7 +51,6 @@ Json to_json(const GitOverview& overview) {
   json["upstream"] = overview.upstream;
   json["ahead"] = overview.ahead;
   json["behind"] = overview.behind;
-  json["top"] = overview.top;
   return json;
 }
 
@@ -112,14 +94,24 @@ Result<GitOverview> git_overview(const std::string& root, const GitEnvironment& 
   if (auto branch = run_git(*folder, {"branch", "--show-current"}, environment)) {
     overview.branch = std::string(utf8::trim_whitespace(*branch));
   }
-  auto status = run_git(*folder, {"status", "--porcelain=v1", "-uall"}, environment);
+  // With --branch Git puts the upstream and the counts on a first line of its own, so one run
+  // tells both.
+  auto status = run_git(*folder, {"status", "--porcelain=v1", "-uall", "--branch"}, environment);
   if (!status) return std::move(status).take_error();
-  overview.files = parse_git_status(*status);
+  std::string_view listed = *status;
+  std::size_t first_end = listed.find('\n');
+  if (parse_status_branch_line(listed.substr(0, first_end), overview)) {
+    listed =
+        first_end == std::string_view::npos ? std::string_view() : listed.substr(first_end + 1);
+  }
+  overview.files = parse_git_status(listed);
   if (auto log = run_git(*folder, {"log", "-8", "--date=short", "--pretty=format:%h  %ad  %s"},
                          environment)) {
     overview.log = split_git_lines(*log);
   }
-  add_position(*folder, overview, environment);
+  // The log is HEAD's: its first line starts with the commit HEAD is on.
+  if (!overview.log.empty())
+    overview.head = overview.log.front().substr(0, overview.log.front().find(' '));
   return overview;
 }
 

@@ -29,7 +29,6 @@ struct GitOverview {
   std::string upstream{};        // the branch's upstream ("origin/main"); "" without one
   int ahead = 0;                 // commits on the branch that its upstream lacks
   int behind = 0;                // commits on the upstream that the branch lacks
-  std::string top{};             // the repository's top folder
 };
 
 Json to_json(const GitFileEntry& entry);
@@ -42,8 +41,9 @@ std::vector<std::string> split_git_lines(std::string_view text);
 // The entries of `git status --porcelain=v1` output: the first 300 lines, short ones skipped.
 std::vector<GitFileEntry> parse_git_status(std::string_view text);
 
-// The two counts of `git rev-list --left-right --count A...B`: commits only in A, then only in B.
-bool parse_left_right_counts(std::string_view text, int& left, int& right);
+// The branch line `git status --branch` puts first ("## main...origin/main [ahead 1, behind 2]"):
+// the upstream and the counts into `overview`. False when the line is not one.
+bool parse_status_branch_line(std::string_view line, GitOverview& overview);
 
 // Branch, changed files and the last eight commits of the repository that holds `root`, with
 // where HEAD is and how the branch stands against its upstream.

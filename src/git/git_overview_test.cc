@@ -77,12 +77,11 @@ TEST(GitOverview, SerialisesMembersInOrder) {
                        "abc",
                        "origin/main",
                        2,
-                       1,
-                       "/r"};
+                       1};
   EXPECT_EQ(to_json(overview).dump(),
             R"({"branch":"main","files":[{"status":"A ","path":"a.txt","staged":true},)"
             R"({"status":"??","path":"b","staged":false}],"log":["abc  2024-01-02  x"],)"
-            R"("head":"abc","upstream":"origin/main","ahead":2,"behind":1,"top":"/r"})");
+            R"("head":"abc","upstream":"origin/main","ahead":2,"behind":1})");
 }
 
 TEST(GitOverview, RepositoryWithoutCommits) {

@@ -47,13 +47,31 @@ TEST(GitRemoteWords, PushSetsTheUpstreamOnTheRemoteItPicks) {
   EXPECT_FALSE(parse_remote_operation("push --force"));
 }
 
-TEST(GitRemoteWords, CountsAheadAndBehind) {
-  int left = -1, right = -1;
-  EXPECT_TRUE(parse_left_right_counts("3\t12\n", left, right));
-  EXPECT_EQ(left, 3);
-  EXPECT_EQ(right, 12);
-  EXPECT_FALSE(parse_left_right_counts("3\n", left, right));
-  EXPECT_FALSE(parse_left_right_counts("a\tb\n", left, right));
+TEST(GitRemoteWords, TheStatusBranchLineTellsUpstreamAndCounts) {
+  struct Case {
+    const char* line;
+    bool read;
+    const char* upstream;
+    int ahead;
+    int behind;
+  };
+  const Case cases[] = {
+      {"## main...origin/main [ahead 3, behind 12]", true, "origin/main", 3, 12},
+      {"## main...origin/main [behind 2]", true, "origin/main", 0, 2},
+      {"## topic...origin/topic [gone]", true, "origin/topic", 0, 0},
+      {"## main...origin/main", true, "origin/main", 0, 0},
+      {"## main", true, "", 0, 0},
+      {"## No commits yet on main", true, "", 0, 0},
+      {"## HEAD (no branch)", true, "", 0, 0},
+      {" M a.txt", false, "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    GitOverview overview;
+    EXPECT_EQ(parse_status_branch_line(c.line, overview), c.read) << c.line;
+    EXPECT_EQ(overview.upstream, c.upstream) << c.line;
+    EXPECT_EQ(overview.ahead, c.ahead) << c.line;
+    EXPECT_EQ(overview.behind, c.behind) << c.line;
+  }
 }
 
 #ifndef _WIN32

@@ -117,8 +117,6 @@ export interface GitOverview {
   /** Commits to push and to pull against the upstream. */
   ahead: number;
   behind: number;
-  /** The repository's top folder. */
-  top: string;
 }
 
 export interface GitBranch {

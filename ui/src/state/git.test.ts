@@ -8,7 +8,7 @@ import { browserBackend, tableBackend, testServices } from "./testSupport";
 import { createInitialState, createWorkbenchStore, workbenchActions } from "./workbench";
 import type { WorkbenchState } from "./workbench";
 
-const POSITION = { head: "abc1234", upstream: "", ahead: 0, behind: 0, top: "/p" };
+const POSITION = { head: "abc1234", upstream: "", ahead: 0, behind: 0 };
 const OVERVIEW: GitOverview = {
   ...POSITION,
   branch: "main",

@@ -35,7 +35,6 @@ const OVERVIEW: GitOverview = {
   upstream: "origin/main",
   ahead: 2,
   behind: 1,
-  top: "/work/repo",
 };
 
 function setup(handlers: Parameters<typeof tableBackend>[0], state: Partial<WorkbenchState> = {}) {

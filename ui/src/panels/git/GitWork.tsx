@@ -49,6 +49,7 @@ export function GitSync() {
       <div className="git-remote-buttons">
         <button
           type="button"
+          title={text("git.cmdFetch")}
           disabled={remote !== null}
           onClick={() => void actions.gitRemote.fetch()}
         >
@@ -56,6 +57,7 @@ export function GitSync() {
         </button>
         <button
           type="button"
+          title={text("git.cmdPull")}
           disabled={remote !== null}
           onClick={() => void actions.gitRemote.pull()}
         >
@@ -63,6 +65,7 @@ export function GitSync() {
         </button>
         <button
           type="button"
+          title={text("git.cmdPush")}
           disabled={remote !== null}
           onClick={() => void actions.gitRemote.push()}
         >
