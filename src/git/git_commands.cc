@@ -2,8 +2,10 @@
 
 #include "git/git_commit.h"
 #include "git/git_diff.h"
+#include "git/git_index_text.h"
 #include "git/git_overview.h"
 #include "git/git_stage.h"
+#include "git/git_stage_hunks.h"
 
 namespace veltrane {
 
@@ -35,6 +37,28 @@ void register_git_commands(CommandTable& table) {
              Lane::kGit,
              [](const Args& args, const AppContext&) -> Result<Json> {
                return to_reply(git_commit(args.str("root"), args.str("message")));
+             }});
+  // The editor's change marks and hunks.
+  table.add({"git_index_text",
+             {{"folder", ArgType::kString}, {"path", ArgType::kString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_index_text(args.str("folder"), args.str("path")));
+             }});
+  table.add({"git_head_text",
+             {{"folder", ArgType::kString}, {"path", ArgType::kString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_head_text(args.str("folder"), args.str("path")));
+             }});
+  table.add({"git_stage_hunks",
+             {{"folder", ArgType::kString},
+              {"path", ArgType::kString},
+              {"hunks", ArgType::kString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(
+                   git_stage_hunks(args.str("folder"), args.str("path"), args.str("hunks")));
              }});
 }
 

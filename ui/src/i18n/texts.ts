@@ -1,3 +1,4 @@
+import { changesTexts } from "./changes";
 import { frameTexts } from "./frame";
 import { homeTexts } from "./home";
 import { languageServersTexts } from "./languageServers";
@@ -13,6 +14,7 @@ const DICTIONARIES = {
   workbench: workbenchTexts,
   home: homeTexts,
   frame: frameTexts,
+  changes: changesTexts,
   settings: settingsTexts,
   terminal: terminalTexts,
   search: searchTexts,

@@ -6,6 +6,7 @@ import { devtoolsActions, initialDevtools, type DevtoolsState } from "./devtools
 import { explorerActions, initialExplorer, type ExplorerState } from "./explorer";
 import { frameActions, initialFrame, type FrameState } from "./frame";
 import { gitActions, initialGit, type GitState } from "./git";
+import { gitDiffTabsActions, initialGitDiffTabs, type GitDiffTabsState } from "./gitDiffTabs";
 import { homeActions, initialHome, type HomeState } from "./home";
 import {
   initialLanguageServers,
@@ -37,6 +38,7 @@ export type WorkbenchState = FrameState &
   PaletteState &
   StatusbarState &
   GitState &
+  GitDiffTabsState &
   AssistantState &
   PluginsState &
   SettingsState &
@@ -66,6 +68,7 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialPalette(),
     ...initialStatusbar(),
     ...initialGit(),
+    ...initialGitDiffTabs(),
     ...initialAssistant(stored),
     ...initialPlugins(stored),
     ...initialSettings(stored),
@@ -105,6 +108,7 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     palette: paletteActions(store, services),
     statusbar: statusbarActions(store, services),
     git: gitActions(store, services),
+    gitDiffTabs: gitDiffTabsActions(store, services),
     assistant: assistantActions(store, services),
     plugins: pluginsActions(store, services),
     settings,

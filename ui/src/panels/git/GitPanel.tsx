@@ -1,6 +1,6 @@
 import "./git.css";
-import { GitBranch, RefreshCw } from "lucide-react";
-import { actions, useWorkbench } from "../../app/store";
+import { FileDiff, GitBranch, RefreshCw } from "lucide-react";
+import { actions, useText, useWorkbench } from "../../app/store";
 import type { GitFileEntry } from "../../services/records";
 import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/gitCommit";
 
@@ -9,6 +9,8 @@ import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/gitCommit";
 
 function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
   const label = entry.staged ? "Убрать из индекса" : "Добавить в индекс";
+  const text = useText();
+  const root = useWorkbench((s) => s.root);
   return (
     <li className="git-file" data-path={entry.path}>
       <span className="git-status">{entry.status}</span>
@@ -20,6 +22,17 @@ function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
       >
         {entry.path}
       </button>
+      {root !== null && !entry.status.includes("?") && !entry.path.endsWith("/") && (
+        <button
+          type="button"
+          className="git-compare"
+          title={text("changes.compare")}
+          aria-label={text("changes.compare")}
+          onClick={() => actions.gitDiffTabs.openDiff(`${root}/${entry.path}`, entry.staged)}
+        >
+          <FileDiff size={13} aria-hidden />
+        </button>
+      )}
       <button
         type="button"
         className="git-toggle"
