@@ -261,7 +261,9 @@ describe("Git in the editor", () => {
       { what: "the staged diff tab" },
     );
     assert.equal(
-      await app.text(".diff-tab.active .tab-name"),
+      await app.execute(
+        'return document.querySelector(".diff-tab.active .tab-name")?.textContent',
+      ),
       "f.txt — в индексе",
     );
     assert.deepEqual(

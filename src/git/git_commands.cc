@@ -3,6 +3,7 @@
 #include "git/git_commit.h"
 #include "git/git_diff.h"
 #include "git/git_index_text.h"
+#include "git/git_operation.h"
 #include "git/git_overview.h"
 #include "git/git_stage.h"
 #include "git/git_stage_hunks.h"
@@ -51,14 +52,25 @@ void register_git_commands(CommandTable& table) {
              [](const Args& args, const AppContext&) -> Result<Json> {
                return to_reply(git_head_text(args.str("folder"), args.str("path")));
              }});
-  table.add({"git_stage_hunks",
-             {{"folder", ArgType::kString},
-              {"path", ArgType::kString},
-              {"hunks", ArgType::kString}},
+  table.add(
+      {"git_stage_hunks",
+       {{"folder", ArgType::kString}, {"path", ArgType::kString}, {"hunks", ArgType::kString}},
+       Lane::kGit,
+       [](const Args& args, const AppContext&) -> Result<Json> {
+         return to_reply(git_stage_hunks(args.str("folder"), args.str("path"), args.str("hunks")));
+       }});
+  // A merge, rebase, cherry-pick or revert that stopped on conflicts.
+  table.add({"git_operation",
+             {{"root", ArgType::kString}},
              Lane::kGit,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               return to_reply(
-                   git_stage_hunks(args.str("folder"), args.str("path"), args.str("hunks")));
+               return to_reply(git_operation(args.str("root")));
+             }});
+  table.add({"git_operation_end",
+             {{"root", ArgType::kString}, {"action", ArgType::kString}},
+             Lane::kGit,
+             [](const Args& args, const AppContext&) -> Result<Json> {
+               return to_reply(git_operation_end(args.str("root"), args.str("action")));
              }});
 }
 

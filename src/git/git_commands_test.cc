@@ -37,7 +37,9 @@ Invocation invoke(const std::string& command, const Json& args,
 TEST(GitCommands, AreTableEntriesOnTheGitLane) {
   CommandTable table;
   register_git_commands(table);
-  EXPECT_THAT(table.names(), ElementsAre("git_overview", "git_diff", "git_stage", "git_commit"));
+  EXPECT_THAT(table.names(), ElementsAre("git_overview", "git_diff", "git_stage", "git_commit",
+                                         "git_index_text", "git_head_text", "git_stage_hunks",
+                                         "git_operation", "git_operation_end"));
   for (const auto& name : table.names()) EXPECT_EQ(table.find(name)->lane, Lane::kGit);
 }
 

@@ -78,10 +78,9 @@ Result<IndexEntry> find_index_entry(const std::string& folder, const std::string
                                     const GitEnvironment& environment) {
   if (path.empty() || path.find('\0') != std::string::npos) return fail("Некорректный путь");
   // Literal pathspecs: a name such as ":(top)x" or "*.c" means that file and nothing else.
-  auto listing = run_git(folder,
-                         {"--literal-pathspecs", "ls-files", "--stage", "--full-name", "-z",
-                          "--", path},
-                         environment);
+  auto listing = run_git(
+      folder, {"--literal-pathspecs", "ls-files", "--stage", "--full-name", "-z", "--", path},
+      environment);
   if (!listing) return std::move(listing).take_error();
   IndexEntry entry;
   std::string_view rest = *listing;
@@ -139,9 +138,9 @@ Result<IndexText> git_head_text(const std::string& folder, const std::string& pa
   if (!top) return std::move(top).take_error();
   result.top_folder = std::string(utf8::trim_whitespace(*top));
   // "<mode> <type> <object>\t<name>"; a repository without commits has no HEAD to list.
-  auto listing = run_git(*repository,
-                         {"--literal-pathspecs", "ls-tree", "--full-name", "-z", "HEAD", "--", path},
-                         environment);
+  auto listing = run_git(
+      *repository, {"--literal-pathspecs", "ls-tree", "--full-name", "-z", "HEAD", "--", path},
+      environment);
   if (!listing) return result;
   const std::string_view line = std::string_view(*listing).substr(0, listing->find('\0'));
   const auto tab = line.find('\t');

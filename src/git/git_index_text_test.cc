@@ -17,7 +17,9 @@ TEST(GitIndexText, GivesTheIndexTextOrSaysWhyThereIsNone) {
   repo.commit_file("sub/tracked.txt", "one\r\ntwo", "first");
   repo.write("sub/tracked.txt", "changed in the work tree\n");  // the index still says one, two
   repo.commit_file("picture.bin", std::string("GIF\0\x01", 5), "binary");
-  repo.commit_file(":literal*", "colon\n", "odd name");
+  repo.write(":literal*", "colon\n");
+  repo.git({"--literal-pathspecs", "add", "--", ":literal*"});
+  repo.git({"commit", "-q", "-m", "odd name"});
   repo.write("untracked.txt", "u\n");
   repo.write("ignored.txt", "i\n");
   testing::TestFolder outside;

@@ -126,8 +126,8 @@ Status git_stage_hunks(const std::string& folder, const std::string& path, const
   auto top = run_git(*repository, {"rev-parse", "--show-toplevel"}, environment);
   if (!top) return std::move(top).take_error();
   const std::string top_folder(utf8::trim_whitespace(*top));
-  auto git_path = run_git(top_folder, {"rev-parse", "--git-path", "veltrane-hunks.patch"},
-                          environment);
+  auto git_path =
+      run_git(top_folder, {"rev-parse", "--git-path", "veltrane-hunks.patch"}, environment);
   if (!git_path) return std::move(git_path).take_error();
 
   // The patch is written into the repository's own folder (never shared with other users) under a
@@ -137,9 +137,9 @@ Status git_stage_hunks(const std::string& folder, const std::string& path, const
       std::filesystem::path(std::string(utf8::trim_whitespace(*git_path)) + "." + random_suffix());
   {
     std::ofstream out(patch_file, std::ios::binary | std::ios::trunc);
-    out << "diff --git " << header_name("a/", entry->name) << ' '
-        << header_name("b/", entry->name) << "\n--- " << header_name("a/", entry->name)
-        << "\n+++ " << header_name("b/", entry->name) << "\n"
+    out << "diff --git " << header_name("a/", entry->name) << ' ' << header_name("b/", entry->name)
+        << "\n--- " << header_name("a/", entry->name) << "\n+++ " << header_name("b/", entry->name)
+        << "\n"
         << hunks;
     if (!out.flush()) {
       std::error_code ignored;
@@ -147,9 +147,8 @@ Status git_stage_hunks(const std::string& folder, const std::string& path, const
       return fail("Не удалось записать фрагмент изменений");
     }
   }
-  auto applied = run_git(top_folder,
-                         {"apply", "--cached", "--whitespace=nowarn", patch_file.string()},
-                         environment);
+  auto applied = run_git(
+      top_folder, {"apply", "--cached", "--whitespace=nowarn", patch_file.string()}, environment);
   std::error_code ignored;
   std::filesystem::remove(patch_file, ignored);
   if (!applied) return std::move(applied).take_error();

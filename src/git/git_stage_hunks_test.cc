@@ -20,12 +20,12 @@ TEST(GitStageHunks, TakesOnlyWellFormedHunks) {
       {"@@ -1 +1 @@\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of file\n", true},
       {"@@ -1 +1 @@\n-a\n+b\n@@ -9 +9 @@\n-x\n+y\n", true},
       {"", false},
-      {"@@ -1 +1 @@\n-b\n+c", false},                                   // no final line end
-      {"@@ -1 +1 @@\n-b\n", false},                                     // a line short
-      {"@@ -1 +1 @@\n-b\n+c\n+d\n", false},                             // a line over
-      {"@@ -1 +1 @@\n-b\n+c\n--- a/other\n+++ b/other\n", false},       // another file
-      {"diff --git a/x b/x\n@@ -1 +1 @@\n-b\n+c\n", false},             // a header
-      {"@@ -1 +1 @@\n-a\n+b\n\\ one\n\\ two\n", false},                 // two markers
+      {"@@ -1 +1 @@\n-b\n+c", false},                              // no final line end
+      {"@@ -1 +1 @@\n-b\n", false},                                // a line short
+      {"@@ -1 +1 @@\n-b\n+c\n+d\n", false},                        // a line over
+      {"@@ -1 +1 @@\n-b\n+c\n--- a/other\n+++ b/other\n", false},  // another file
+      {"diff --git a/x b/x\n@@ -1 +1 @@\n-b\n+c\n", false},        // a header
+      {"@@ -1 +1 @@\n-a\n+b\n\\ one\n\\ two\n", false},            // two markers
       {"@@ -x +1 @@\n+b\n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(check_hunks(c.hunks).ok(), c.ok) << c.hunks;
@@ -57,9 +57,8 @@ TEST(GitStageHunks, StagesOneHunkAndLeavesTheOthers) {
 TEST(GitStageHunks, KeepsLineEndsAndTheMissingFinalNewline) {
   TestRepository repo;
   repo.commit_file("crlf.txt", "a\r\nb\r\nc", "first");
-  auto staged =
-      git_stage_hunks(repo.str(), repo.str() + "/crlf.txt",
-                      "@@ -2,2 +2,2 @@\n b\r\n-c\n\\ No newline at end of file\n+C\r\n");
+  auto staged = git_stage_hunks(repo.str(), repo.str() + "/crlf.txt",
+                                "@@ -2,2 +2,2 @@\n b\r\n-c\n\\ No newline at end of file\n+C\r\n");
   ASSERT_TRUE(staged.ok()) << staged.error();
   EXPECT_EQ(repo.git({"show", ":crlf.txt"}), "a\r\nb\r\nC\r\n");
 }

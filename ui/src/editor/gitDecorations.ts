@@ -179,6 +179,13 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
     fitZone(node);
     // The hunk's own controls take their clicks; the editor does not move its cursor for them.
     node.addEventListener("mousedown", (event) => event.stopPropagation());
+    node.addEventListener("keydown", (event) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      closeZone();
+      editor.focus();
+    });
     const bar = document.createElement("div");
     bar.className = "git-hunk-bar";
     const title = document.createElement("span");

@@ -1,6 +1,7 @@
 import type { Locale } from "./locale";
 
-// Texts of Git in the editor: the bar of a hunk shown inline and the diff tabs.
+// Texts of Git in the editor: the bar of a hunk shown inline, the diff tabs, and merge conflicts
+// (the actions above a block, the Git view's group of conflicted files).
 const ru = {
   hunkTitle: "Изменение {n} из {count}",
   stage: "Добавить в индекс",
@@ -14,6 +15,18 @@ const ru = {
   compare: "Сравнить в редакторе",
   diffTab: "{name} — изменения",
   diffTabStaged: "{name} — в индексе",
+  acceptCurrent: "Принять текущее",
+  acceptIncoming: "Принять входящее",
+  acceptBoth: "Принять оба",
+  conflicts: "Конфликты",
+  markResolved: "Отметить как решённый",
+  markersLeft: "В файле остались маркеры конфликта: {path}",
+  continue: "Продолжить",
+  abort: "Прервать",
+  opMerge: "Идёт слияние",
+  opRebase: "Идёт перебазирование",
+  opCherryPick: "Идёт перенос коммита",
+  opRevert: "Идёт отмена коммита",
 };
 
 export const changesTexts: Record<Locale, typeof ru> = {
@@ -31,6 +44,18 @@ export const changesTexts: Record<Locale, typeof ru> = {
     compare: "Порівняти в редакторі",
     diffTab: "{name} — зміни",
     diffTabStaged: "{name} — в індексі",
+    acceptCurrent: "Прийняти поточне",
+    acceptIncoming: "Прийняти вхідне",
+    acceptBoth: "Прийняти обидва",
+    conflicts: "Конфлікти",
+    markResolved: "Позначити як розв’язаний",
+    markersLeft: "У файлі лишилися маркери конфлікту: {path}",
+    continue: "Продовжити",
+    abort: "Перервати",
+    opMerge: "Триває злиття",
+    opRebase: "Триває перебазування",
+    opCherryPick: "Триває перенесення коміту",
+    opRevert: "Триває скасування коміту",
   },
   en: {
     hunkTitle: "Change {n} of {count}",
@@ -45,5 +70,17 @@ export const changesTexts: Record<Locale, typeof ru> = {
     compare: "Compare in the editor",
     diffTab: "{name} — changes",
     diffTabStaged: "{name} — staged",
+    acceptCurrent: "Accept current",
+    acceptIncoming: "Accept incoming",
+    acceptBoth: "Accept both",
+    conflicts: "Conflicts",
+    markResolved: "Mark as resolved",
+    markersLeft: "Conflict markers are left in the file: {path}",
+    continue: "Continue",
+    abort: "Abort",
+    opMerge: "Merge in progress",
+    opRebase: "Rebase in progress",
+    opCherryPick: "Cherry-pick in progress",
+    opRevert: "Revert in progress",
   },
 };

@@ -169,3 +169,10 @@ export interface IndexText {
   name: string;
   top: string;
 }
+
+/** A merge, rebase, cherry-pick or revert in progress (`git_operation`); kind "" for none. */
+export interface GitOperation {
+  kind: "" | "merge" | "rebase" | "cherry-pick" | "revert";
+  /** Absolute paths of the files still in conflict. */
+  conflicts: string[];
+}

@@ -6,6 +6,7 @@ import { devtoolsActions, initialDevtools, type DevtoolsState } from "./devtools
 import { explorerActions, initialExplorer, type ExplorerState } from "./explorer";
 import { frameActions, initialFrame, type FrameState } from "./frame";
 import { gitActions, initialGit, type GitState } from "./git";
+import { gitConflictsActions, initialGitConflicts, type GitConflictsState } from "./gitConflicts";
 import { gitDiffTabsActions, initialGitDiffTabs, type GitDiffTabsState } from "./gitDiffTabs";
 import { homeActions, initialHome, type HomeState } from "./home";
 import {
@@ -39,6 +40,7 @@ export type WorkbenchState = FrameState &
   StatusbarState &
   GitState &
   GitDiffTabsState &
+  GitConflictsState &
   AssistantState &
   PluginsState &
   SettingsState &
@@ -69,6 +71,7 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialStatusbar(),
     ...initialGit(),
     ...initialGitDiffTabs(),
+    ...initialGitConflicts(),
     ...initialAssistant(stored),
     ...initialPlugins(stored),
     ...initialSettings(stored),
@@ -109,6 +112,7 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     statusbar: statusbarActions(store, services),
     git: gitActions(store, services),
     gitDiffTabs: gitDiffTabsActions(store, services),
+    gitConflicts: gitConflictsActions(store, services),
     assistant: assistantActions(store, services),
     plugins: pluginsActions(store, services),
     settings,

@@ -3,6 +3,7 @@ import { FileDiff, GitBranch, RefreshCw } from "lucide-react";
 import { actions, useText, useWorkbench } from "../../app/store";
 import type { GitFileEntry } from "../../services/records";
 import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/gitCommit";
+import { ConflictGroup } from "./ConflictGroup";
 
 // The Git view of the sidebar. Everything from Git (paths, status codes, diffs, log lines) is drawn
 // as text nodes, never as markup.
@@ -135,6 +136,7 @@ export function GitPanel() {
         </div>
       )}
       {busy && <p className="git-busy">Обновление…</p>}
+      <ConflictGroup />
       <Overview />
     </section>
   );
