@@ -320,6 +320,84 @@ describe("Git in the editor", () => {
     await marks([], "nothing changed after the commit");
   });
 
+  test("a merge conflict settled with accept incoming, marked resolved and the merge continued", async () => {
+    const merging = makeRepository(false);
+    const file = path.join(merging, "c.txt");
+    fs.writeFileSync(file, "top\nbase\nend\n");
+    git(merging, "add", ".");
+    git(merging, "commit", "-q", "-m", "base");
+    git(merging, "switch", "-q", "-c", "other");
+    fs.writeFileSync(file, "top\ntheirs\nend\n");
+    git(merging, "commit", "-qam", "theirs");
+    git(merging, "switch", "-q", "main");
+    fs.writeFileSync(file, "top\nours\nend\n");
+    git(merging, "commit", "-qam", "ours");
+    assert.throws(() => git(merging, "merge", "-q", "other"));
+
+    await app.execute(
+      'window.__veltrane.setState({ root: arguments[0], sidebar: true, sidebarView: "git" })',
+      merging,
+    );
+    await app.waitFor(
+      `return document.querySelector('.git-conflict-file[data-path="c.txt"]') &&
+              document.querySelector(".git-operation-continue")?.disabled === true`,
+      { what: "the conflict group" },
+    );
+    await app.click('.git-conflict-file[data-path="c.txt"] .git-path');
+    await app.waitForEditorReady();
+    await app.waitFor(
+      `return document.documentElement.dataset.gitConflicts === "1" &&
+              document.querySelector(".git-conflict-actions .git-hunk-accept-incoming")?.offsetHeight > 0`,
+      { what: "the conflict block's actions" },
+    );
+    assert.ok(
+      await app.execute(
+        'return document.querySelectorAll(".git-conflict-incoming").length > 0',
+      ),
+    );
+    await app.screenshot("git-conflict-1320");
+    await app.setWindowRect({ width: 860, height: 640 });
+    await app.screenshot("git-conflict-860");
+    await app.setWindowRect({ width: 1320, height: 820 });
+
+    await app.click(".git-conflict-actions .git-hunk-accept-incoming");
+    assert.equal(await editorText(), "top\ntheirs\nend\n");
+    await app.waitFor(
+      'return document.documentElement.dataset.gitConflicts === "0"',
+    );
+
+    await app.click('.git-conflict-file[data-path="c.txt"] .git-resolve');
+    await app.waitFor(
+      `return document.querySelector(".git-conflict-file") === null &&
+              document.querySelector(".git-operation-continue")?.disabled === false`,
+      { what: "the file resolved" },
+    );
+    assert.equal(fs.readFileSync(file, "utf8"), "top\ntheirs\nend\n");
+    assert.equal(
+      git(merging, "diff", "--cached", "--name-only").trim(),
+      "c.txt",
+    );
+    await app.click(".git-operation-continue");
+    await app.waitFor(
+      'return document.querySelector(".git-operation") === null',
+      {
+        what: "the merge finished",
+      },
+    );
+    assert.equal(
+      git(merging, "log", "-1", "--format=%P").trim().split(" ").length,
+      2,
+    );
+    assert.equal(
+      await app.execute("return window.__veltrane.getState().gitError"),
+      "",
+    );
+    await app.execute(
+      "window.__veltrane.setState({ root: arguments[0] })",
+      repo,
+    );
+  });
+
   test("no marks and no errors where none belong", async () => {
     const outside = makeTempDir("veltrane-e2e-outside-");
     fs.writeFileSync(path.join(outside, "plain.txt"), "p\n");

@@ -1,6 +1,7 @@
 import { actions, store } from "../app/store";
 import { hostBackend } from "../services/backend";
 import { t } from "../i18n/texts";
+import { findConflicts, resolveConflict, type Resolution } from "../state/conflicts";
 import { changeAtLine, hunkPatch, nextChange, revertEdit } from "../state/gitHunks";
 import { lineChanges, lineMarks, splitLines, type LineChange } from "../state/lineDiff";
 import LineDiffWorker from "./lineDiff.worker?worker";
@@ -75,6 +76,11 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
   let disposed = false;
   let fetching = 0;
   let zone: { id: string; change: number; node: HTMLElement } | null = null;
+  // A file Git could not merge: its conflict blocks instead of change marks.
+  let conflicted = false;
+  const conflictDecorations = editor.createDecorationsCollection();
+  let conflictZones: string[] = [];
+  let conflictKey = "";
 
   const text = (key: Parameters<typeof t>[1]) => t(store.getState().locale, key);
 
@@ -98,6 +104,7 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
   const update = async () => {
     timer = null;
     if (disposed) return;
+    drawConflicts();
     if (index === null) {
       changes = [];
       changesVersion = model.getVersionId();
@@ -125,6 +132,9 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
     try {
       const entry = await hostBackend.invoke("git_index_text", { folder, path });
       if (entry.state === "text") next = entry.text;
+      const wasConflicted = conflicted;
+      conflicted = entry.state === "conflicted";
+      if (wasConflicted !== conflicted) changesVersion = -1;
     } catch {
       // No repository, no Git, a folder that went away: no marks, and nothing to report.
       next = null;
@@ -179,13 +189,6 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
     fitZone(node);
     // The hunk's own controls take their clicks; the editor does not move its cursor for them.
     node.addEventListener("mousedown", (event) => event.stopPropagation());
-    node.addEventListener("keydown", (event) => {
-      if (event.key !== "Escape") return;
-      event.preventDefault();
-      event.stopPropagation();
-      closeZone();
-      editor.focus();
-    });
     const bar = document.createElement("div");
     bar.className = "git-hunk-bar";
     const title = document.createElement("span");
@@ -299,6 +302,98 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
     editor.focus();
   };
 
+  /** Colours each conflict block by side and puts its actions above it. */
+  const drawConflicts = () => {
+    const lines = conflicted ? splitLines(model.getValue()) : [];
+    const blocks = findConflicts(lines);
+    const range = (from: number, to: number) => new monaco.Range(from + 1, 1, to + 1, 1);
+    const line = (from: number, to: number, className: string, colour?: string) => ({
+      range: range(from, to),
+      options: {
+        isWholeLine: true,
+        className,
+        ...(colour === undefined
+          ? {}
+          : { overviewRuler: { color: colour, position: monaco.editor.OverviewRulerLane.Full } }),
+      },
+    });
+    conflictDecorations.set(
+      blocks.flatMap((block) => {
+        const currentEnd = block.base >= 0 ? block.base : block.separator;
+        const parts = [
+          line(block.start, block.start, "git-conflict-marker git-conflict-current-marker"),
+          line(block.separator, block.separator, "git-conflict-marker"),
+          line(block.end, block.end, "git-conflict-marker git-conflict-incoming-marker"),
+        ];
+        if (currentEnd > block.start + 1) {
+          parts.push(line(block.start + 1, currentEnd - 1, "git-conflict-current", "#4c9bf0aa"));
+        }
+        if (block.base >= 0) {
+          parts.push(line(block.base, block.separator - 1, "git-conflict-base"));
+        }
+        if (block.end > block.separator + 1) {
+          parts.push(
+            line(block.separator + 1, block.end - 1, "git-conflict-incoming", "#3fb950aa"),
+          );
+        }
+        return parts;
+      }),
+    );
+    const key = blocks.map((block) => `${block.start}:${block.end}`).join(",");
+    if (key !== conflictKey) {
+      conflictKey = key;
+      editor.changeViewZones((access) => {
+        for (const id of conflictZones) access.removeZone(id);
+        conflictZones = blocks.map((block, which) =>
+          access.addZone({
+            afterLineNumber: block.start,
+            heightInLines: 1.4,
+            domNode: conflictActions(which),
+          }),
+        );
+      });
+    }
+    document.documentElement.dataset.gitConflicts = String(blocks.length);
+  };
+
+  const conflictActions = (which: number) => {
+    const node = document.createElement("div");
+    node.className = "git-conflict-actions";
+    node.addEventListener("mousedown", (event) => event.stopPropagation());
+    fitZone(node);
+    const choices: [Resolution, Parameters<typeof t>[1]][] = [
+      ["current", "changes.acceptCurrent"],
+      ["incoming", "changes.acceptIncoming"],
+      ["both", "changes.acceptBoth"],
+    ];
+    for (const [resolution, key] of choices) {
+      node.append(button(text(key), `accept-${resolution}`, () => accept(which, resolution)));
+    }
+    return node;
+  };
+
+  /** Settles one conflict block as one undoable edit. */
+  const accept = (which: number, resolution: Resolution) => {
+    const lines = splitLines(model.getValue());
+    const block = findConflicts(lines)[which];
+    if (block === undefined) return;
+    const edit = resolveConflict(lines, block, resolution);
+    const offset = (line: number) =>
+      lines.slice(0, line).reduce((sum, each) => sum + each.length, 0);
+    const start = model.getPositionAt(offset(edit.startLine));
+    const end = model.getPositionAt(offset(edit.endLine));
+    editor.pushUndoStop();
+    editor.executeEdits("git-conflict", [
+      {
+        range: new monaco.Range(start.lineNumber, start.column, end.lineNumber, end.column),
+        text: edit.text,
+        forceMoveMarkers: true,
+      },
+    ]);
+    editor.pushUndoStop();
+    editor.focus();
+  };
+
   const contentListener = model.onDidChangeContent(() => schedule());
   const mouseListener = editor.onMouseDown((event) => {
     if (event.target.type !== monaco.editor.MouseTargetType.GUTTER_LINE_DECORATIONS) return;
@@ -309,12 +404,23 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
     if (zone?.change === which) closeZone();
     else openZone(which);
   });
-  const keyListener = editor.onKeyDown((event) => {
-    if (zone !== null && event.keyCode === monaco.KeyCode.Escape) {
-      event.preventDefault();
-      closeZone();
-    }
-  });
+  // Escape closes a shown hunk while the keys are the editor's or its controls' (a click on a
+  // control may leave the focus on the page itself).
+  const onEscape = (event: KeyboardEvent) => {
+    if (zone === null || event.key !== "Escape") return;
+    const focused = document.activeElement;
+    const ours =
+      editor.hasTextFocus() ||
+      zone.node.contains(focused) ||
+      focused === null ||
+      focused === document.body;
+    if (!ours) return;
+    event.preventDefault();
+    event.stopPropagation();
+    closeZone();
+    editor.focus();
+  };
+  window.addEventListener("keydown", onEscape, { capture: true });
 
   const onFocus = () => void fetchIndex();
   window.addEventListener("focus", onFocus);
@@ -347,10 +453,15 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
       if (timer !== null) clearTimeout(timer);
       closeZone();
       decorations.clear();
+      conflictDecorations.clear();
+      editor.changeViewZones((access) => {
+        for (const id of conflictZones) access.removeZone(id);
+      });
+      delete document.documentElement.dataset.gitConflicts;
       contentListener.dispose();
       mouseListener.dispose();
       layoutListener.dispose();
-      keyListener.dispose();
+      window.removeEventListener("keydown", onEscape, { capture: true });
       window.removeEventListener("focus", onFocus);
       unsubscribe();
       delete document.documentElement.dataset.gitMarks;

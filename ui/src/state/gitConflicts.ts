@@ -34,7 +34,11 @@ type ConflictsSlice = Slice<
 const errorText = (failure: unknown) =>
   failure instanceof Error ? failure.message : String(failure);
 
-export function gitConflictsActions(store: ConflictsSlice, services: WorkbenchServices) {
+export function gitConflictsActions(
+  store: ConflictsSlice,
+  services: WorkbenchServices,
+  documents: { saveDocument(id: number, saveAs: boolean): Promise<boolean> },
+) {
   const get = store.getState;
   const set = store.setState;
   const { backend } = services;
@@ -50,10 +54,15 @@ export function gitConflictsActions(store: ConflictsSlice, services: WorkbenchSe
     }
   };
 
-  /** The file's text as the person has it: the open document's, else the file's on disk. */
-  const textOf = async (path: string): Promise<string> => {
+  /**
+   * The file's text as it will be added: an open document with changes is saved first (null
+   * when that save did not happen), then the file is read from disk.
+   */
+  const savedText = async (path: string): Promise<string | null> => {
     const doc = get().tabs.find((entry) => entry.path === path);
-    if (doc !== undefined) return currentText(doc);
+    if (doc !== undefined && currentText(doc) !== doc.savedValue) {
+      if (!(await documents.saveDocument(doc.id, false))) return null;
+    }
     return (await backend.invoke("read_text_file", { path })).content;
   };
 
@@ -61,14 +70,16 @@ export function gitConflictsActions(store: ConflictsSlice, services: WorkbenchSe
     loadOperation,
 
     /**
-     * Adds a conflicted file to the index when no conflict block is left in it; otherwise says
-     * so and changes nothing. Resolves to whether it was added.
+     * Adds a conflicted file to the index (its open document saved first) when no conflict block
+     * is left in it; otherwise says so and changes nothing. Resolves to whether it was added.
      */
     markResolved: async (path: string): Promise<boolean> => {
       const root = get().root;
       if (root === null) return false;
       try {
-        if (findConflicts(splitLines(await textOf(path))).length > 0) {
+        const text = await savedText(path);
+        if (text === null) return false;
+        if (findConflicts(splitLines(text)).length > 0) {
           set({ notice: { text: services.text("changes.markersLeft").replace("{path}", path) } });
           return false;
         }

@@ -112,7 +112,7 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     statusbar: statusbarActions(store, services),
     git: gitActions(store, services),
     gitDiffTabs: gitDiffTabsActions(store, services),
-    gitConflicts: gitConflictsActions(store, services),
+    gitConflicts: gitConflictsActions(store, services, { saveDocument: tabs.saveDocument }),
     assistant: assistantActions(store, services),
     plugins: pluginsActions(store, services),
     settings,
