@@ -4,8 +4,8 @@ import type { Locale } from "./locale";
 // (the actions above a block, the Git view's group of conflicted files).
 const ru = {
   hunkTitle: "Изменение {n} из {count}",
-  stage: "Добавить в индекс",
-  revert: "Отменить изменение",
+  stage: "В индекс",
+  revert: "Откатить",
   previous: "Предыдущее изменение",
   next: "Следующее изменение",
   close: "Закрыть",
@@ -33,8 +33,8 @@ export const changesTexts: Record<Locale, typeof ru> = {
   ru,
   uk: {
     hunkTitle: "Зміна {n} з {count}",
-    stage: "Додати до індексу",
-    revert: "Скасувати зміну",
+    stage: "До індексу",
+    revert: "Відкотити",
     previous: "Попередня зміна",
     next: "Наступна зміна",
     close: "Закрити",

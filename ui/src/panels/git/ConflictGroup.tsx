@@ -1,3 +1,4 @@
+import { Check } from "lucide-react";
 import { useEffect } from "react";
 import { actions, useText, useWorkbench } from "../../app/store";
 import type { TextKey } from "../../i18n/texts";
@@ -46,13 +47,15 @@ export function ConflictGroup() {
             <button
               type="button"
               className="git-resolve"
+              title={text("changes.markResolved")}
+              aria-label={text("changes.markResolved")}
               onClick={() =>
                 void actions.gitConflicts.markResolved(path).then((done) => {
                   if (done) void actions.git.refreshGit();
                 })
               }
             >
-              {text("changes.markResolved")}
+              <Check size={14} aria-hidden />
             </button>
           </li>
         ))}
