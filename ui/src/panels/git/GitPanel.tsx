@@ -23,7 +23,7 @@ function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
       >
         {entry.path}
       </button>
-      {root !== null && !entry.status.includes("?") && !entry.path.endsWith("/") && (
+      {root !== null && !/[?U]/.test(entry.status) && !entry.path.endsWith("/") && (
         <button
           type="button"
           className="git-compare"
