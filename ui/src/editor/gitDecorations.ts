@@ -21,16 +21,31 @@ type Editor = monaco.editor.IStandaloneCodeEditor;
 let worker: Worker | null = null;
 let workerIndex: string | null = null;
 let nextSeq = 0;
-const waiting = new Map<number, (changes: LineChange[]) => void>();
+/** Answers the worker owes, by request; null: compute it here after all. */
+const waiting = new Map<number, (changes: LineChange[] | null) => void>();
 
-/** The changes from `index` to `text`, computed in the worker (here only if it cannot start). */
+let workerFailed = false;
+
+/** The changes from `index` to `text`, computed in the worker (here only if it cannot run). */
 function diffAway(index: string, text: string): Promise<LineChange[]> {
+  const here = () => Promise.resolve(lineChanges(splitLines(index), splitLines(text)));
+  if (workerFailed) return here();
   try {
     worker ??= new LineDiffWorker();
   } catch {
-    return Promise.resolve(lineChanges(splitLines(index), splitLines(text)));
+    workerFailed = true;
+    return here();
   }
   const running = worker;
+  running.onerror = () => {
+    // A worker that cannot load: what it was asked is answered here, and from now on all is.
+    workerFailed = true;
+    worker = null;
+    running.terminate();
+    const asked = [...waiting.values()];
+    waiting.clear();
+    for (const answer of asked) answer(null);
+  };
   running.onmessage = (event: MessageEvent<{ seq: number; changes: LineChange[] }>) => {
     waiting.get(event.data.seq)?.(event.data.changes);
     waiting.delete(event.data.seq);
@@ -39,7 +54,9 @@ function diffAway(index: string, text: string): Promise<LineChange[]> {
   const sendIndex = workerIndex !== index;
   workerIndex = index;
   running.postMessage(sendIndex ? { seq, index, text } : { seq, text });
-  return new Promise((resolve) => waiting.set(seq, resolve));
+  return new Promise<LineChange[] | null>((resolve) => waiting.set(seq, resolve)).then(
+    (changes) => changes ?? lineChanges(splitLines(index), splitLines(text)),
+  );
 }
 
 function folderOf(path: string): string {
