@@ -9,6 +9,7 @@ import { liveText } from "../state/liveText";
 import { EDITOR_PREFERENCE_FIELDS } from "../state/preferences";
 import { preferencesDiffer, screenReaderSupport } from "../state/settings";
 import { preferencesOf } from "../state/workbench";
+import { attachGitMarks } from "./gitDecorations";
 import { monaco } from "./monaco";
 import { stopLanguageServices } from "./languageService";
 import { startLanguageServers } from "./languageServers";
@@ -145,6 +146,14 @@ export default function CodeEditor({
     editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyK, commands.quickOpen.run);
     editor.addCommand(KeyMod.CtrlCmd | KeyMod.Shift | KeyCode.KeyP, commands.commandPalette.run);
 
+    // Change marks against Git's index, for a file on disk; keys move between the changes and
+    // show their hunks inline.
+    const gitMarks = doc.path === null ? null : attachGitMarks(editor, model, doc.path);
+    editor.addCommand(KeyMod.Alt | KeyCode.F5, () => gitMarks?.goToChange(true));
+    editor.addCommand(KeyMod.Alt | KeyMod.Shift | KeyCode.F5, () => gitMarks?.goToChange(false));
+    editor.addCommand(KeyMod.Alt | KeyCode.F3, () => gitMarks?.showHunk("next"));
+    editor.addCommand(KeyMod.Alt | KeyMod.Shift | KeyCode.F3, () => gitMarks?.showHunk("previous"));
+
     // The status bar and the views that follow the cursor learn of it after the frame that shows
     // the key: their updates would otherwise run between the key and its frame.
     const reportCursor = latestAfterFrame(actions.statusbar.setCursorPosition);
@@ -212,6 +221,7 @@ export default function CodeEditor({
       actions.tabs.syncLiveText();
       unsubscribe();
       directTyping.dispose();
+      gitMarks?.dispose();
       cursorListener.dispose();
       reportCursor.cancel();
       contentListener.dispose();

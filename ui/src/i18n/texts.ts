@@ -1,3 +1,4 @@
+import { changesTexts } from "./changes";
 import { frameTexts } from "./frame";
 import { gitTexts } from "./git";
 import { homeTexts } from "./home";
@@ -14,6 +15,7 @@ const DICTIONARIES = {
   workbench: workbenchTexts,
   home: homeTexts,
   frame: frameTexts,
+  changes: changesTexts,
   settings: settingsTexts,
   terminal: terminalTexts,
   search: searchTexts,

@@ -196,3 +196,22 @@ export interface SaveBackup {
   path: string;
   content: string;
 }
+
+/**
+ * A file's entry in the index (`git_index_text`): "text" with the index's text; "none" outside a
+ * repository or for a file the index does not hold; "binary", "tooLarge" and "conflicted" hold
+ * no text. `name` is the path from the top of the work tree `top`.
+ */
+export interface IndexText {
+  state: "none" | "text" | "binary" | "tooLarge" | "conflicted";
+  text: string;
+  name: string;
+  top: string;
+}
+
+/** A merge, rebase, cherry-pick or revert in progress (`git_operation`); kind "" for none. */
+export interface GitOperation {
+  kind: "" | "merge" | "rebase" | "cherry-pick" | "revert";
+  /** Absolute paths of the files still in conflict. */
+  conflicts: string[];
+}

@@ -8,6 +8,8 @@ import { frameActions, initialFrame, type FrameState } from "./frame";
 import { gitActions, initialGit, type GitState } from "./git";
 import { gitRemoteActions, initialGitRemote, type GitRemoteState } from "./gitRemote";
 import { gitWorkActions, initialGitWork, type GitWorkState } from "./gitWork";
+import { gitConflictsActions, initialGitConflicts, type GitConflictsState } from "./gitConflicts";
+import { gitDiffTabsActions, initialGitDiffTabs, type GitDiffTabsState } from "./gitDiffTabs";
 import { homeActions, initialHome, type HomeState } from "./home";
 import {
   initialLanguageServers,
@@ -41,6 +43,8 @@ export type WorkbenchState = FrameState &
   GitState &
   GitWorkState &
   GitRemoteState &
+  GitDiffTabsState &
+  GitConflictsState &
   AssistantState &
   PluginsState &
   SettingsState &
@@ -72,6 +76,8 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialGit(),
     ...initialGitWork(),
     ...initialGitRemote(stored),
+    ...initialGitDiffTabs(),
+    ...initialGitConflicts(),
     ...initialAssistant(stored),
     ...initialPlugins(stored),
     ...initialSettings(stored),
@@ -117,6 +123,8 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
       openReadOnly: tabs.openReadOnly,
     }),
     gitRemote: gitRemoteActions(store, services, git.refreshGit),
+    gitDiffTabs: gitDiffTabsActions(store, services),
+    gitConflicts: gitConflictsActions(store, services, { saveDocument: tabs.saveDocument }),
     assistant: assistantActions(store, services),
     plugins: pluginsActions(store, services),
     settings,

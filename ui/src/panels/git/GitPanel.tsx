@@ -1,15 +1,18 @@
 import "./git.css";
-import { GitBranch, RefreshCw } from "lucide-react";
-import { actions, useWorkbench } from "../../app/store";
+import { FileDiff, GitBranch, RefreshCw } from "lucide-react";
+import { actions, useText, useWorkbench } from "../../app/store";
 import type { GitFileEntry } from "../../services/records";
 import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/gitCommit";
 import { GitHistoryList, GitStashes, GitSync } from "./GitWork";
+import { ConflictGroup } from "./ConflictGroup";
 
 // The Git view of the sidebar. Everything from Git (paths, status codes, diffs, log lines) is drawn
 // as text nodes, never as markup.
 
 function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
   const label = entry.staged ? "Убрать из индекса" : "Добавить в индекс";
+  const text = useText();
+  const root = useWorkbench((s) => s.root);
   return (
     <li className="git-file" data-path={entry.path}>
       <span className="git-status">{entry.status}</span>
@@ -21,6 +24,17 @@ function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
       >
         {entry.path}
       </button>
+      {root !== null && !/[?U]/.test(entry.status) && !entry.path.endsWith("/") && (
+        <button
+          type="button"
+          className="git-compare"
+          title={text("changes.compare")}
+          aria-label={text("changes.compare")}
+          onClick={() => actions.gitDiffTabs.openDiff(`${root}/${entry.path}`, entry.staged)}
+        >
+          <FileDiff size={13} aria-hidden />
+        </button>
+      )}
       <button
         type="button"
         className="git-toggle"
@@ -124,6 +138,7 @@ export function GitPanel() {
       )}
       {busy && <p className="git-busy">Обновление…</p>}
       {root !== null && <GitSync />}
+      <ConflictGroup />
       <Overview />
       {root !== null && <GitStashes />}
       <GitHistoryList />

@@ -36,6 +36,10 @@ const CodeEditor = lazyNamed<{ documentId: number; focusedBefore: Element | null
   () => import("../../editor/CodeEditor"),
   "default",
 );
+const GitDiffView = lazyNamed<{ tabId: number }>(
+  () => import("../../editor/GitDiffView"),
+  "default",
+);
 const EditorToolbar = lazyNamed(() => import("./EditorBars"), "EditorToolbar");
 const PathBar = lazyNamed(() => import("./EditorBars"), "PathBar");
 const DiskBar = lazyNamed(() => import("./EditorBars"), "DiskBar");
@@ -66,6 +70,14 @@ function EditorHost() {
   const activeId = useWorkbench((s) =>
     s.tabs.some((doc) => doc.id === s.activeTabId) ? s.activeTabId : -1,
   );
+  const diffTab = useWorkbench((s) => s.activeDiffTab);
+  if (diffTab !== null && !homeVisible) {
+    return (
+      <Suspense fallback={<div className="git-diff-view" />}>
+        <GitDiffView key={diffTab} tabId={diffTab} />
+      </Suspense>
+    );
+  }
   if (homeVisible || activeId === -1) return <HomePage />;
   return <ShownEditor key={activeId} documentId={activeId} />;
 }

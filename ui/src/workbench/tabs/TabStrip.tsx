@@ -1,5 +1,5 @@
 import "./tabs.css";
-import { FileText, Home, PanelLeftClose, PanelLeftOpen, Plus, X } from "lucide-react";
+import { FileDiff, FileText, Home, PanelLeftClose, PanelLeftOpen, Plus, X } from "lucide-react";
 import { actions, useText, useWorkbench } from "../../app/store";
 import { isModified } from "../../state/documents";
 
@@ -8,6 +8,12 @@ export function TabStrip() {
   const tabs = useWorkbench((s) => s.tabs);
   const activeTabId = useWorkbench((s) => s.activeTabId);
   const homeVisible = useWorkbench((s) => s.homeVisible);
+  const diffTabs = useWorkbench((s) => s.diffTabs);
+  const activeDiffTab = useWorkbench((s) => s.activeDiffTab);
+  const showDocument = (id: number) => {
+    actions.gitDiffTabs.leaveDiffTab();
+    actions.tabs.activateDocument(id);
+  };
   const sidebar = useWorkbench((s) => s.sidebar);
   const text = useText();
   return (
@@ -17,7 +23,10 @@ export function TabStrip() {
         role="tab"
         aria-selected={homeVisible}
         className={`tab home-tab${homeVisible ? " active" : ""}`}
-        onClick={actions.home.showHome}
+        onClick={() => {
+          actions.gitDiffTabs.leaveDiffTab();
+          actions.home.showHome();
+        }}
       >
         <Home size={14} aria-hidden />
         <span className="tab-name">{text("home.tab")}</span>
@@ -37,7 +46,7 @@ export function TabStrip() {
         )}
       </button>
       {tabs.map((doc) => {
-        const active = !homeVisible && doc.id === activeTabId;
+        const active = !homeVisible && activeDiffTab === null && doc.id === activeTabId;
         return (
           <div
             key={doc.id}
@@ -47,12 +56,12 @@ export function TabStrip() {
             className={`tab document-tab${active ? " active" : ""}${doc.disk !== undefined ? ` disk-${doc.disk}` : ""}`}
             data-document-id={doc.id}
             title={doc.path ?? doc.name}
-            onClick={() => actions.tabs.activateDocument(doc.id)}
+            onClick={() => showDocument(doc.id)}
             onKeyDown={(event) => {
               if (event.target !== event.currentTarget) return;
               if (event.key !== "Enter" && event.key !== " ") return;
               event.preventDefault();
-              actions.tabs.activateDocument(doc.id);
+              showDocument(doc.id);
             }}
           >
             <FileText size={14} aria-hidden />
@@ -66,6 +75,46 @@ export function TabStrip() {
               onClick={(event) => {
                 event.stopPropagation();
                 actions.tabs.closeDocument(doc.id);
+              }}
+            >
+              <X size={13} aria-hidden />
+            </button>
+          </div>
+        );
+      })}
+      {diffTabs.map((tab) => {
+        const active = !homeVisible && tab.id === activeDiffTab;
+        const name = text(tab.staged ? "changes.diffTabStaged" : "changes.diffTab").replace(
+          "{name}",
+          tab.name,
+        );
+        return (
+          <div
+            key={`diff-${tab.id}`}
+            role="tab"
+            tabIndex={0}
+            aria-selected={active}
+            className={`tab diff-tab${active ? " active" : ""}`}
+            data-diff-tab={tab.id}
+            title={tab.path}
+            onClick={() => actions.gitDiffTabs.showDiffTab(tab.id)}
+            onKeyDown={(event) => {
+              if (event.target !== event.currentTarget) return;
+              if (event.key !== "Enter" && event.key !== " ") return;
+              event.preventDefault();
+              actions.gitDiffTabs.showDiffTab(tab.id);
+            }}
+          >
+            <FileDiff size={14} aria-hidden />
+            <span className="tab-name">{name}</span>
+            <button
+              type="button"
+              className="tab-close"
+              title={text("workbench.close")}
+              aria-label={text("workbench.close")}
+              onClick={(event) => {
+                event.stopPropagation();
+                actions.gitDiffTabs.closeDiffTab(tab.id);
               }}
             >
               <X size={13} aria-hidden />

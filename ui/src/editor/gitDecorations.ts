@@ -1,0 +1,488 @@
+import { actions, store } from "../app/store";
+import { hostBackend } from "../services/backend";
+import { t } from "../i18n/texts";
+import { findConflicts, resolveConflict, type Resolution } from "../state/conflicts";
+import { changeAtLine, hunkPatch, nextChange, revertEdit } from "../state/gitHunks";
+import { lineChanges, lineMarks, splitLines, type LineChange } from "../state/lineDiff";
+import LineDiffWorker from "./lineDiff.worker?worker";
+import { monaco } from "./monaco";
+import "./gitMarks.css";
+
+// The change marks of a document in a Git work tree: added, modified and deleted lines against
+// the index in the margin and the overview ruler, and each hunk shown inline on a click with
+// "stage" and "revert". The diff runs in a worker some time after the last key; typing only
+// restarts a timer.
+
+/** Quiet time after an edit before the marks are brought up to date. */
+const MARKS_DELAY_MS = 300;
+
+type Editor = monaco.editor.IStandaloneCodeEditor;
+
+let worker: Worker | null = null;
+let workerIndex: string | null = null;
+let nextSeq = 0;
+/** Answers the worker owes, by request; null: compute it here after all. */
+const waiting = new Map<number, (changes: LineChange[] | null) => void>();
+
+let workerFailed = false;
+
+/** The changes from `index` to `text`, computed in the worker (here only if it cannot run). */
+function diffAway(index: string, text: string): Promise<LineChange[]> {
+  const here = () => Promise.resolve(lineChanges(splitLines(index), splitLines(text)));
+  if (workerFailed) return here();
+  try {
+    worker ??= new LineDiffWorker();
+  } catch {
+    workerFailed = true;
+    return here();
+  }
+  const running = worker;
+  running.onerror = () => {
+    // A worker that cannot load: what it was asked is answered here, and from now on all is.
+    workerFailed = true;
+    worker = null;
+    running.terminate();
+    const asked = [...waiting.values()];
+    waiting.clear();
+    for (const answer of asked) answer(null);
+  };
+  running.onmessage = (event: MessageEvent<{ seq: number; changes: LineChange[] }>) => {
+    waiting.get(event.data.seq)?.(event.data.changes);
+    waiting.delete(event.data.seq);
+  };
+  const seq = nextSeq++;
+  const sendIndex = workerIndex !== index;
+  workerIndex = index;
+  running.postMessage(sendIndex ? { seq, index, text } : { seq, text });
+  return new Promise<LineChange[] | null>((resolve) => waiting.set(seq, resolve)).then(
+    (changes) => changes ?? lineChanges(splitLines(index), splitLines(text)),
+  );
+}
+
+function folderOf(path: string): string {
+  const slash = path.lastIndexOf("/");
+  return slash <= 0 ? "/" : path.slice(0, slash);
+}
+
+const MARK_CLASSES: Record<LineChange["kind"], string> = {
+  added: "git-mark git-mark-added",
+  modified: "git-mark git-mark-modified",
+  deleted: "git-mark git-mark-deleted",
+};
+const RULER_COLOURS: Record<LineChange["kind"], string> = {
+  added: "#3fb95080",
+  modified: "#4c9bf080",
+  deleted: "#f8514980",
+};
+
+export interface GitMarks {
+  /** Moves the cursor to the next or previous change. */
+  goToChange(forward: boolean): void;
+  /** Shows the hunk at the cursor inline, or the next or previous one from the cursor. */
+  showHunk(direction: "here" | "next" | "previous"): void;
+  dispose(): void;
+}
+
+export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, path: string) {
+  const folder = folderOf(path);
+  const decorations = editor.createDecorationsCollection();
+  let index: string | null = null;
+  let changes: LineChange[] = [];
+  let changesVersion = -1;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let disposed = false;
+  let fetching = 0;
+  let zone: { id: string; change: number; node: HTMLElement } | null = null;
+  // A file Git could not merge: its conflict blocks instead of change marks.
+  let conflicted = false;
+  const conflictDecorations = editor.createDecorationsCollection();
+  let conflictZones: string[] = [];
+  let conflictKey = "";
+
+  const text = (key: Parameters<typeof t>[1]) => t(store.getState().locale, key);
+
+  const draw = () => {
+    decorations.set(
+      lineMarks(changes).map((mark) => ({
+        range: new monaco.Range(mark.startLine, 1, mark.endLine, 1),
+        options: {
+          isWholeLine: true,
+          linesDecorationsClassName: MARK_CLASSES[mark.kind],
+          overviewRuler: {
+            color: RULER_COLOURS[mark.kind],
+            position: monaco.editor.OverviewRulerLane.Left,
+          },
+        },
+      })),
+    );
+    document.documentElement.dataset.gitMarks = String(model.getVersionId());
+  };
+
+  const update = async () => {
+    timer = null;
+    if (disposed) return;
+    drawConflicts();
+    if (index === null) {
+      changes = [];
+      changesVersion = model.getVersionId();
+      draw();
+      return;
+    }
+    const version = model.getVersionId();
+    const found = await diffAway(index, model.getValue());
+    if (disposed || version !== model.getVersionId()) return; // a newer edit has its own update
+    changes = found;
+    changesVersion = version;
+    draw();
+    if (zone !== null) refreshZone();
+  };
+
+  const schedule = (delay = MARKS_DELAY_MS) => {
+    if (timer !== null) clearTimeout(timer);
+    timer = setTimeout(() => void update(), delay);
+  };
+
+  /** Reads the index text again (after a stage, a commit, a switch, a change on disk). */
+  const fetchIndex = async () => {
+    const ticket = ++fetching;
+    let next: string | null = null;
+    try {
+      const entry = await hostBackend.invoke("git_index_text", { folder, path });
+      if (entry.state === "text") next = entry.text;
+      const wasConflicted = conflicted;
+      conflicted = entry.state === "conflicted";
+      if (wasConflicted !== conflicted) changesVersion = -1;
+    } catch {
+      // No repository, no Git, a folder that went away: no marks, and nothing to report.
+      next = null;
+    }
+    if (disposed || ticket !== fetching) return;
+    if (next === index && changesVersion === model.getVersionId()) return;
+    index = next;
+    schedule(0);
+  };
+
+  /** The changes as the text is now: computed here if the worker's answer is not in yet. */
+  const currentChanges = (): { oldLines: string[]; newLines: string[]; list: LineChange[] } => {
+    const oldLines = splitLines(index ?? "");
+    const newLines = splitLines(model.getValue());
+    if (changesVersion !== model.getVersionId()) {
+      changes = lineChanges(oldLines, newLines);
+      changesVersion = model.getVersionId();
+      draw();
+    }
+    return { oldLines, newLines, list: changes };
+  };
+
+  const closeZone = () => {
+    if (zone === null) return;
+    const id = zone.id;
+    zone = null;
+    editor.changeViewZones((access) => access.removeZone(id));
+    delete document.documentElement.dataset.gitHunk;
+  };
+
+  const button = (label: string, name: string, run: () => void) => {
+    const element = document.createElement("button");
+    element.type = "button";
+    element.className = `git-hunk-button git-hunk-${name}`;
+    element.textContent = label;
+    element.title = label;
+    element.addEventListener("click", (event) => {
+      event.preventDefault();
+      run();
+    });
+    return element;
+  };
+
+  const openZone = (which: number) => {
+    closeZone();
+    const { oldLines, newLines, list } = currentChanges();
+    const change = list[which];
+    if (change === undefined) return;
+    const mark = lineMarks([change])[0];
+    const node = document.createElement("div");
+    node.className = "git-hunk";
+    fitZone(node);
+    // The hunk's own controls take their clicks; the editor does not move its cursor for them.
+    node.addEventListener("mousedown", (event) => event.stopPropagation());
+    const bar = document.createElement("div");
+    bar.className = "git-hunk-bar";
+    const title = document.createElement("span");
+    title.className = "git-hunk-title";
+    title.textContent = text("changes.hunkTitle")
+      .replace("{n}", String(which + 1))
+      .replace("{count}", String(list.length));
+    bar.append(
+      title,
+      button(text("changes.stage"), "stage", () => void stageHunk(which)),
+      button(text("changes.revert"), "revert", () => revertHunk(which)),
+      button("↑", "previous", () => step(false)),
+      button("↓", "next", () => step(true)),
+      button("×", "close", closeZone),
+    );
+    bar.querySelector(".git-hunk-previous")?.setAttribute("title", text("changes.previous"));
+    bar.querySelector(".git-hunk-next")?.setAttribute("title", text("changes.next"));
+    bar.querySelector(".git-hunk-close")?.setAttribute("title", text("changes.close"));
+    const lines = document.createElement("div");
+    lines.className = "git-hunk-lines";
+    const font = editor.getOption(monaco.editor.EditorOption.fontInfo);
+    lines.style.fontFamily = font.fontFamily;
+    lines.style.fontSize = `${font.fontSize}px`;
+    lines.style.lineHeight = `${font.lineHeight}px`;
+    const row = (kind: "old" | "new", line: string) => {
+      const element = document.createElement("div");
+      element.className = `git-hunk-${kind}`;
+      element.textContent = (kind === "old" ? "- " : "+ ") + line.replace(/\r?\n$/, "");
+      lines.append(element);
+    };
+    for (const line of oldLines.slice(change.oldStart, change.oldEnd)) row("old", line);
+    for (const line of newLines.slice(change.newStart, change.newEnd)) row("new", line);
+    node.append(bar, lines);
+    const shown = change.oldEnd - change.oldStart + change.newEnd - change.newStart;
+    const afterLineNumber = change.kind === "deleted" ? change.newStart : mark.endLine;
+    editor.changeViewZones((access) => {
+      const id = access.addZone({
+        afterLineNumber,
+        heightInLines: 1.6 + Math.min(shown, 12),
+        domNode: node,
+      });
+      zone = { id, change: which, node };
+    });
+    editor.revealLineInCenterIfOutsideViewport(afterLineNumber + 1);
+    document.documentElement.dataset.gitHunk = String(which);
+  };
+
+  // The zone spans the text's width, not the scrolled content's, so its controls stay in view.
+  const fitZone = (node: HTMLElement) => {
+    const layout = editor.getLayoutInfo();
+    node.style.width = `${Math.max(0, layout.contentWidth - layout.verticalScrollbarWidth)}px`;
+  };
+  const layoutListener = editor.onDidLayoutChange(() => {
+    if (zone !== null) fitZone(zone.node);
+  });
+
+  // A shown hunk follows the text: it closes when its change is gone.
+  const refreshZone = () => {
+    if (zone === null) return;
+    if (zone.change >= changes.length) closeZone();
+  };
+
+  const step = (forward: boolean) => {
+    const { list } = currentChanges();
+    if (list.length === 0) return closeZone();
+    const from = zone?.change ?? -1;
+    const which =
+      zone === null
+        ? nextChange(list, editor.getPosition()?.lineNumber ?? 1, forward)
+        : (from + (forward ? 1 : list.length - 1)) % list.length;
+    const mark = lineMarks([list[which]])[0];
+    editor.setPosition({ lineNumber: mark.startLine, column: 1 });
+    openZone(which);
+  };
+
+  const stageHunk = async (which: number) => {
+    const { oldLines, newLines, list } = currentChanges();
+    const change = list[which];
+    if (change === undefined) return;
+    const hunks = hunkPatch(oldLines, newLines, change);
+    try {
+      await hostBackend.invoke("git_stage_hunks", { folder, path, hunks });
+    } catch (failure) {
+      store.setState({
+        notice: { text: failure instanceof Error ? failure.message : String(failure) },
+      });
+      return;
+    }
+    closeZone();
+    await fetchIndex();
+    if (store.getState().sidebarView === "git") void actions.git.refreshGit();
+  };
+
+  const revertHunk = (which: number) => {
+    const { oldLines, newLines, list } = currentChanges();
+    const change = list[which];
+    if (change === undefined) return;
+    const edit = revertEdit(oldLines, newLines, change);
+    const start = model.getPositionAt(edit.start);
+    const end = model.getPositionAt(edit.end);
+    closeZone();
+    editor.pushUndoStop();
+    editor.executeEdits("git-revert", [
+      {
+        range: new monaco.Range(start.lineNumber, start.column, end.lineNumber, end.column),
+        text: edit.text,
+        forceMoveMarkers: true,
+      },
+    ]);
+    editor.pushUndoStop();
+    editor.focus();
+  };
+
+  /** Colours each conflict block by side and puts its actions above it. */
+  const drawConflicts = () => {
+    const lines = conflicted ? splitLines(model.getValue()) : [];
+    const blocks = findConflicts(lines);
+    const range = (from: number, to: number) => new monaco.Range(from + 1, 1, to + 1, 1);
+    const line = (from: number, to: number, className: string, colour?: string) => ({
+      range: range(from, to),
+      options: {
+        isWholeLine: true,
+        className,
+        ...(colour === undefined
+          ? {}
+          : { overviewRuler: { color: colour, position: monaco.editor.OverviewRulerLane.Full } }),
+      },
+    });
+    conflictDecorations.set(
+      blocks.flatMap((block) => {
+        const currentEnd = block.base >= 0 ? block.base : block.separator;
+        const parts = [
+          line(block.start, block.start, "git-conflict-marker git-conflict-current-marker"),
+          line(block.separator, block.separator, "git-conflict-marker"),
+          line(block.end, block.end, "git-conflict-marker git-conflict-incoming-marker"),
+        ];
+        if (currentEnd > block.start + 1) {
+          parts.push(line(block.start + 1, currentEnd - 1, "git-conflict-current", "#4c9bf0aa"));
+        }
+        if (block.base >= 0) {
+          parts.push(line(block.base, block.separator - 1, "git-conflict-base"));
+        }
+        if (block.end > block.separator + 1) {
+          parts.push(
+            line(block.separator + 1, block.end - 1, "git-conflict-incoming", "#3fb950aa"),
+          );
+        }
+        return parts;
+      }),
+    );
+    const key = blocks.map((block) => `${block.start}:${block.end}`).join(",");
+    if (key !== conflictKey) {
+      conflictKey = key;
+      editor.changeViewZones((access) => {
+        for (const id of conflictZones) access.removeZone(id);
+        conflictZones = blocks.map((block, which) =>
+          access.addZone({
+            afterLineNumber: block.start,
+            heightInLines: 1.4,
+            domNode: conflictActions(which),
+          }),
+        );
+      });
+    }
+    document.documentElement.dataset.gitConflicts = String(blocks.length);
+  };
+
+  const conflictActions = (which: number) => {
+    const node = document.createElement("div");
+    node.className = "git-conflict-actions";
+    node.addEventListener("mousedown", (event) => event.stopPropagation());
+    fitZone(node);
+    const choices: [Resolution, Parameters<typeof t>[1]][] = [
+      ["current", "changes.acceptCurrent"],
+      ["incoming", "changes.acceptIncoming"],
+      ["both", "changes.acceptBoth"],
+    ];
+    for (const [resolution, key] of choices) {
+      node.append(button(text(key), `accept-${resolution}`, () => accept(which, resolution)));
+    }
+    return node;
+  };
+
+  /** Settles one conflict block as one undoable edit. */
+  const accept = (which: number, resolution: Resolution) => {
+    const lines = splitLines(model.getValue());
+    const block = findConflicts(lines)[which];
+    if (block === undefined) return;
+    const edit = resolveConflict(lines, block, resolution);
+    const offset = (line: number) =>
+      lines.slice(0, line).reduce((sum, each) => sum + each.length, 0);
+    const start = model.getPositionAt(offset(edit.startLine));
+    const end = model.getPositionAt(offset(edit.endLine));
+    editor.pushUndoStop();
+    editor.executeEdits("git-conflict", [
+      {
+        range: new monaco.Range(start.lineNumber, start.column, end.lineNumber, end.column),
+        text: edit.text,
+        forceMoveMarkers: true,
+      },
+    ]);
+    editor.pushUndoStop();
+    editor.focus();
+  };
+
+  const contentListener = model.onDidChangeContent(() => schedule());
+  const mouseListener = editor.onMouseDown((event) => {
+    if (event.target.type !== monaco.editor.MouseTargetType.GUTTER_LINE_DECORATIONS) return;
+    const line = event.target.position?.lineNumber;
+    if (line === undefined) return;
+    const which = changeAtLine(changes, line);
+    if (which < 0) return;
+    if (zone?.change === which) closeZone();
+    else openZone(which);
+  });
+  // Escape closes a shown hunk while the keys are the editor's or its controls' (a click on a
+  // control may leave the focus on the page itself).
+  const onEscape = (event: KeyboardEvent) => {
+    if (zone === null || event.key !== "Escape") return;
+    const focused = document.activeElement;
+    const ours =
+      editor.hasTextFocus() ||
+      zone.node.contains(focused) ||
+      focused === null ||
+      focused === document.body;
+    if (!ours) return;
+    event.preventDefault();
+    event.stopPropagation();
+    closeZone();
+    editor.focus();
+  };
+  window.addEventListener("keydown", onEscape, { capture: true });
+
+  const onFocus = () => void fetchIndex();
+  window.addEventListener("focus", onFocus);
+  const unsubscribe = store.subscribe((next, previous) => {
+    const doc = next.tabs.find((entry) => entry.path === path);
+    const before = previous.tabs.find((entry) => entry.path === path);
+    if (next.gitOverview !== previous.gitOverview || doc?.version !== before?.version) {
+      void fetchIndex();
+    }
+  });
+  void fetchIndex();
+
+  const marks: GitMarks = {
+    goToChange: (forward) => {
+      const { list } = currentChanges();
+      const which = nextChange(list, editor.getPosition()?.lineNumber ?? 1, forward);
+      if (which < 0) return;
+      const mark = lineMarks([list[which]])[0];
+      editor.setPosition({ lineNumber: mark.startLine, column: 1 });
+      editor.revealLineInCenterIfOutsideViewport(mark.startLine);
+    },
+    showHunk: (direction) => {
+      if (direction !== "here") return step(direction === "next");
+      const { list } = currentChanges();
+      const which = changeAtLine(list, editor.getPosition()?.lineNumber ?? 1);
+      if (which >= 0) openZone(which);
+    },
+    dispose: () => {
+      disposed = true;
+      if (timer !== null) clearTimeout(timer);
+      closeZone();
+      decorations.clear();
+      conflictDecorations.clear();
+      editor.changeViewZones((access) => {
+        for (const id of conflictZones) access.removeZone(id);
+      });
+      delete document.documentElement.dataset.gitConflicts;
+      contentListener.dispose();
+      mouseListener.dispose();
+      layoutListener.dispose();
+      window.removeEventListener("keydown", onEscape, { capture: true });
+      window.removeEventListener("focus", onFocus);
+      unsubscribe();
+      delete document.documentElement.dataset.gitMarks;
+    },
+  };
+  return marks;
+}
