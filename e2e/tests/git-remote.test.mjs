@@ -401,4 +401,39 @@ describe("Git for a day's work", () => {
     assert.equal(fs.readFileSync(path.join(work, "a.txt"), "utf8"), conflicted);
     assert.equal(git(work, "branch", "--show-current").trim(), "main");
   });
+
+  test("a file's history: a commit's diff, and the file as it was, read-only", async () => {
+    await open("a.txt");
+    await app.execute(
+      `window.__veltrane.actions.gitWork.showHistory(${JSON.stringify(path.join(work, "a.txt"))})`,
+    );
+    await app.waitFor(
+      'return document.querySelectorAll(".git-commit-entry").length >= 2',
+      {
+        what: "the file's commits",
+      },
+    );
+    const subjects = await app.execute(
+      'return [...document.querySelectorAll(".git-commit-subject")].map((e) => e.textContent)',
+    );
+    assert.equal(subjects.at(-1), "first");
+    await app.click(".git-commit-entry:last-child .git-commit-open");
+    await app.waitFor(
+      'return document.querySelector(".git-diff")?.textContent.includes("+one")',
+      {
+        what: "the first commit's diff",
+      },
+    );
+    await app.screenshot("git-history");
+    await app.click(".git-commit-entry:last-child .git-commit-file");
+    await app.waitFor(
+      `const s = window.__veltrane.getState();
+       const doc = s.tabs.find((t) => t.id === s.activeTabId);
+       return doc?.readOnly === true && doc.name.startsWith("a.txt @ ") && doc.value === "one\\n";`,
+      { what: "a.txt as it was, read-only" },
+    );
+    await app.waitForEditorReady();
+    await app.typeKeys("typed");
+    assert.equal(await editorText(), "one\n");
+  });
 });

@@ -138,10 +138,10 @@ export function GitPanel() {
       )}
       {busy && <p className="git-busy">Обновление…</p>}
       {root !== null && <GitSync />}
+      <GitHistoryList />
       <ConflictGroup />
       <Overview />
       {root !== null && <GitStashes />}
-      <GitHistoryList />
     </section>
   );
 }
