@@ -73,6 +73,8 @@ struct ChildSpec {
   // Sees each piece of standard error as it is read (progress lines), on the waiting thread,
   // before the limit is applied.
   std::function<void(std::string_view)> on_stderr;
+  // The same for standard output (a stream of records read as Git writes them).
+  std::function<void(std::string_view)> on_stdout;
 #ifdef _WIN32
   // The arguments go on the command line as they are, joined by spaces: for cmd.exe, which reads
   // its own line instead of the C runtime's splitting.

@@ -251,6 +251,7 @@ void drain(pid_t pid, int out_fd, int err_fd, const ChildSpec& spec, ChildRun& r
       if (n <= 0) return false;
       taken += static_cast<std::size_t>(n);
       if (k == 1 && spec.on_stderr) spec.on_stderr(std::string_view(buffer, n));
+      if (k == 0 && spec.on_stdout) spec.on_stdout(std::string_view(buffer, n));
       std::string& sink = *sinks[k];
       if (sink.size() < limits[k]) {
         std::size_t room = limits[k] - sink.size();

@@ -410,7 +410,7 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
   err_write.reset();
   ChildOutput output;
   std::array<Stream, 2> streams{
-      Stream{out_read.get(), &output.stdout_bytes, spec.stdout_limit},
+      Stream{out_read.get(), &output.stdout_bytes, spec.stdout_limit, true, &spec.on_stdout},
       Stream{err_read.get(), &output.stderr_bytes, spec.stderr_limit, true, &spec.on_stderr}};
   drain(process.get(), job.get(), streams, spec, run);
   ::WaitForSingleObject(process.get(), INFINITE);

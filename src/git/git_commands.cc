@@ -1,5 +1,6 @@
 #include "git/git_commands.h"
 
+#include "git/git_blame.h"
 #include "git/git_branches.h"
 #include "git/git_commit.h"
 #include "git/git_diff.h"
@@ -134,6 +135,7 @@ void register_git_commands(CommandTable& table) {
   register_git_branch_commands(table);
   register_git_stash_and_history_commands(table);
   register_git_remote_commands(table);
+  register_git_blame_commands(table);
   // The editor's change marks and hunks.
   table.add({"git_index_text",
              {{"folder", ArgType::kString}, {"path", ArgType::kString}},

@@ -37,13 +37,14 @@ Invocation invoke(const std::string& command, const Json& args,
 TEST(GitCommands, AreTableEntriesOnTheGitLane) {
   CommandTable table;
   register_git_commands(table);
-  EXPECT_THAT(table.names(), ElementsAre("git_overview", "git_diff", "git_stage", "git_commit",
-                                         "git_branches", "git_switch", "git_create_branch",
-                                         "git_rename_branch", "git_delete_branch", "git_stash_push",
-                                         "git_stash_list", "git_stash_action", "git_log",
-                                         "git_show_commit", "git_file_at", "git_remote_start",
-                                         "git_remote_answer", "git_index_text", "git_head_text",
-                                         "git_stage_hunks", "git_operation", "git_operation_end"));
+  EXPECT_THAT(
+      table.names(),
+      ElementsAre("git_overview", "git_diff", "git_stage", "git_commit", "git_branches",
+                  "git_switch", "git_create_branch", "git_rename_branch", "git_delete_branch",
+                  "git_stash_push", "git_stash_list", "git_stash_action", "git_log",
+                  "git_show_commit", "git_file_at", "git_remote_start", "git_remote_answer",
+                  "git_blame_start", "git_index_text", "git_head_text", "git_stage_hunks",
+                  "git_operation", "git_operation_end"));
   // Answers to Git's questions come while the lane runs the Git that asks them.
   for (const auto& name : table.names()) {
     EXPECT_EQ(table.find(name)->lane, name == "git_remote_answer" ? Lane::kImmediate : Lane::kGit)

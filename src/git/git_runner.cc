@@ -35,6 +35,7 @@ Result<std::string> run_git(const std::string& root, const std::vector<std::stri
   spec.environment.insert(spec.environment.end(), environment.variables.begin(),
                           environment.variables.end());
   spec.on_stderr = environment.on_stderr;
+  spec.on_stdout = environment.on_stdout;
   if (environment.control != nullptr) {
     spec.own_process_group = true;
     spec.control = environment.control;

@@ -28,6 +28,7 @@ struct GitEnvironment {
   std::vector<std::pair<std::string, std::string>> variables{};
   // Sees standard error as Git writes it (progress), and lets another thread stop the run.
   std::function<void(std::string_view)> on_stderr{};
+  std::function<void(std::string_view)> on_stdout{};
   ChildControl* control = nullptr;
   // Characters of standard output kept (a file's whole text needs more than a report).
   std::size_t output_limit = kGitOutputLimit;

@@ -10,6 +10,7 @@
 #include "app/program_for_tests.h"
 #include "commands/dispatcher.h"
 #include "git/askpass.h"
+#include "git/git_blame.h"
 #include "git/git_branches.h"
 #include "git/git_commands.h"
 #include "git/git_history.h"
@@ -71,6 +72,29 @@ TEST(GitRemoteWords, TheStatusBranchLineTellsUpstreamAndCounts) {
     EXPECT_EQ(overview.upstream, c.upstream) << c.line;
     EXPECT_EQ(overview.ahead, c.ahead) << c.line;
     EXPECT_EQ(overview.behind, c.behind) << c.line;
+  }
+}
+
+TEST(GitBlame, GroupsArriveWholeHoweverTheOutputIsCut) {
+  const std::string a(40, 'a');
+  const std::string z(40, '0');
+  const std::string text = a + " 1 1 2\nauthor Ann\nauthor-mail <a@x>\nauthor-time 1700000000\n" +
+                           "summary First words\nboundary\nfilename f.txt\n" + z +
+                           " 3 3 1\nauthor Not Committed Yet\nauthor-time 1800000000\n" +
+                           "summary Version of f.txt from f.txt\nfilename f.txt\n" + a +
+                           " 5 4 1\nfilename f.txt\n";
+  for (std::size_t cut : {std::size_t{1}, std::size_t{7}, text.size()}) {
+    std::vector<BlameGroup> groups;
+    BlameReader reader([&](BlameGroup group) { groups.push_back(std::move(group)); });
+    for (std::size_t at = 0; at < text.size(); at += cut) reader.add(text.substr(at, cut));
+    ASSERT_EQ(groups.size(), 3u) << cut;
+    EXPECT_EQ(
+        to_json(groups[0]).dump(),
+        R"({"commit":")" + a +
+            R"(","line":1,"count":2,"author":"Ann","time":1700000000,"summary":"First words"})");
+    EXPECT_EQ(groups[1].commit, z);
+    EXPECT_EQ(groups[1].line, 3);
+    EXPECT_EQ(to_json(groups[2]).dump(), R"({"commit":")" + a + R"(","line":4,"count":1})");
   }
 }
 

@@ -53,6 +53,9 @@ interface GitTexts {
   cmdPull: string;
   cmdPush: string;
   cmdStash: string;
+  blameLine: string;
+  blameFile: string;
+  notCommitted: string;
 }
 
 export const gitTexts: Record<Locale, GitTexts> = {
@@ -107,6 +110,9 @@ export const gitTexts: Record<Locale, GitTexts> = {
     cmdPull: "Git: забрать (pull)",
     cmdPush: "Git: отправить (push)",
     cmdStash: "Git: спрятать изменения (stash)",
+    blameLine: "Git: автор строки в её конце",
+    blameFile: "Git: авторы всех строк файла",
+    notCommitted: "Вы · ещё не в коммите",
   },
   uk: {
     switchBranch: "Git: перемкнути гілку…",
@@ -159,6 +165,9 @@ export const gitTexts: Record<Locale, GitTexts> = {
     cmdPull: "Git: забрати (pull)",
     cmdPush: "Git: надіслати (push)",
     cmdStash: "Git: сховати зміни (stash)",
+    blameLine: "Git: автор рядка в його кінці",
+    blameFile: "Git: автори всіх рядків файлу",
+    notCommitted: "Ви · ще не в коміті",
   },
   en: {
     switchBranch: "Git: switch branch…",
@@ -211,5 +220,8 @@ export const gitTexts: Record<Locale, GitTexts> = {
     cmdPull: "Git: pull",
     cmdPush: "Git: push",
     cmdStash: "Git: stash changes",
+    blameLine: "Git: the line's author at its end",
+    blameFile: "Git: authors of every line",
+    notCommitted: "You · not committed yet",
   },
 };

@@ -255,6 +255,21 @@ export function createCommands(
       enabled: hasFolder,
     },
     {
+      id: "gitBlameLine",
+      label: key("git.blameLine"),
+      hint: "Blame",
+      run: actions.gitWork.toggleBlameLine,
+      checked: (state) => state.gitBlameLine,
+    },
+    {
+      id: "gitBlameFile",
+      label: key("git.blameFile"),
+      hint: "Blame",
+      run: actions.gitWork.toggleBlameFile,
+      checked: (state) => state.gitBlameFile,
+      enabled: hasDocument,
+    },
+    {
       id: "gitDeleteBranch",
       label: key("git.deleteBranch"),
       hint: "Branch",

@@ -13,6 +13,7 @@ import {
 import type { PaletteState } from "./palette";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
+import type { StoredFields } from "./storage";
 
 // Git for the day's work, past the overview: the branch picker and switching (never losing the
 // person's changes), stashes and history. Fetch, pull and push are in gitRemote.ts.
@@ -40,10 +41,16 @@ export interface GitWorkState {
   switchRefusal: SwitchRefusal | null;
   gitStashes: GitStash[];
   gitHistory: GitHistory | null;
+  /** The current line's author and commit at its end (a preference). */
+  gitBlameLine: boolean;
+  /** Every line's commit beside it, in the shown editor (on demand). */
+  gitBlameFile: boolean;
 }
 
-export function initialGitWork(): GitWorkState {
+export function initialGitWork(stored: Pick<StoredFields, "gitBlameLine">): GitWorkState {
   return {
+    gitBlameLine: stored.gitBlameLine,
+    gitBlameFile: false,
     gitBranches: [],
     branchStartFor: null,
     branchDeleting: false,
@@ -309,6 +316,9 @@ export function gitWorkActions(
     },
 
     closeHistory: () => set({ gitHistory: null }),
+
+    toggleBlameLine: () => set({ gitBlameLine: !get().gitBlameLine }),
+    toggleBlameFile: () => set({ gitBlameFile: !get().gitBlameFile }),
 
     /** A commit's message and diff in the view's diff box. */
     showCommit: async (commit: GitCommitEntry) => {

@@ -69,6 +69,8 @@ describe("command palette filtering", () => {
         "gitBranchHistory",
         "gitRenameBranch",
         "gitDeleteBranch",
+        "gitBlameLine",
+        "gitBlameFile",
       ],
     ],
     [
@@ -86,6 +88,8 @@ describe("command palette filtering", () => {
         "gitBranchHistory",
         "gitRenameBranch",
         "gitDeleteBranch",
+        "gitBlameLine",
+        "gitBlameFile",
       ],
     ],
     ["editor", "ru", editorHints],
@@ -100,8 +104,8 @@ describe("command palette filtering", () => {
     expect(ids(query, locale)).toEqual(expected);
   });
 
-  it("keeps all 48 commands, in order, for an empty query", () => {
-    expect(ids("")).toHaveLength(48);
+  it("keeps all 50 commands, in order, for an empty query", () => {
+    expect(ids("")).toHaveLength(50);
     expect(ids("").slice(0, 3)).toEqual(["newFile", "open", "openFolder"]);
     expect(ids("").at(-1)).toBe("parameterHints");
     expect(editorHints).toHaveLength(9);

@@ -33,6 +33,8 @@ export const PALETTE_COMMAND_IDS = [
   "gitBranchHistory",
   "gitRenameBranch",
   "gitDeleteBranch",
+  "gitBlameLine",
+  "gitBlameFile",
   "toggleBookmark",
   "bookmarks",
   "saveSnippet",

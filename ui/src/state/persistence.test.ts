@@ -43,7 +43,7 @@ describe("writing the store", () => {
       "veltrane.languageServers": '{"clangd":"not a list"}',
     });
     const written = Object.fromEntries(kv.writes);
-    expect(kv.writes).toHaveLength(22);
+    expect(kv.writes).toHaveLength(23);
     expect(written["veltrane.fontSize"]).toBe("14");
     expect(written["veltrane.locale"]).toBe("ru");
     expect(written["veltrane.theme"]).toBe("aurora");

@@ -45,6 +45,8 @@ export interface StoredFields extends Preferences {
   languageServers: Record<string, string[]>;
   /** Whether the Git view fetches from the remote every few minutes. */
   gitAutoFetch: boolean;
+  /** Whether the current line's author and commit are shown at its end. */
+  gitBlameLine: boolean;
 }
 
 export const DRAFTS_KEY = "veltrane.drafts.v1";
@@ -183,6 +185,7 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
     write: (value) => JSON.stringify(value),
   },
   gitAutoFetch: booleanDefaultTrue("veltrane.gitAutoFetch"),
+  gitBlameLine: booleanDefaultTrue("veltrane.gitBlameLine"),
 };
 
 export const STORED_FIELD_NAMES = Object.keys(STORED_FIELDS) as (keyof StoredFields)[];

@@ -74,7 +74,7 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialPalette(),
     ...initialStatusbar(),
     ...initialGit(),
-    ...initialGitWork(),
+    ...initialGitWork(stored),
     ...initialGitRemote(stored),
     ...initialGitDiffTabs(),
     ...initialGitConflicts(),
