@@ -231,6 +231,9 @@ export const Key = {
   Escape: "\uE00C",
   F2: "\uE032",
   F5: "\uE035",
+  F9: "\uE039",
+  F10: "\uE03A",
+  F11: "\uE03B",
   F12: "\uE03C",
 };
 

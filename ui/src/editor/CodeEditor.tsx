@@ -12,6 +12,7 @@ import { preferencesOf } from "../state/workbench";
 import { monaco } from "./monaco";
 import { stopLanguageServices } from "./languageService";
 import { startLanguageServers } from "./languageServers";
+import { attachDebugging } from "./debugging";
 import { typeDirectly } from "./directTyping";
 import {
   accessibilityOptions,
@@ -82,6 +83,7 @@ export default function CodeEditor({
     });
 
     const directTyping = typeDirectly(element, editor, () => screenReader);
+    const debugging = attachDebugging(editor, model, documentId);
 
     const live = liveText(model, doc.value, doc.savedValue, !isModified(doc));
     let applying = false;
@@ -211,6 +213,7 @@ export default function CodeEditor({
       actions.tabs.syncLiveText();
       unsubscribe();
       directTyping.dispose();
+      debugging.dispose();
       cursorListener.dispose();
       reportCursor.cancel();
       contentListener.dispose();

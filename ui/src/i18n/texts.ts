@@ -1,3 +1,4 @@
+import { debugTexts } from "./debug";
 import { frameTexts } from "./frame";
 import { homeTexts } from "./home";
 import { languageServersTexts } from "./languageServers";
@@ -17,6 +18,7 @@ const DICTIONARIES = {
   terminal: terminalTexts,
   search: searchTexts,
   lsp: languageServersTexts,
+  debug: debugTexts,
 };
 
 type Dictionaries = typeof DICTIONARIES;

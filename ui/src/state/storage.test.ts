@@ -27,6 +27,8 @@ describe("reading the stored fields", () => {
       pluginFavorites: [],
       screenReader: "auto",
       languageServers: {},
+      debugBreakpoints: {},
+      debugPrograms: {},
     });
   });
 
@@ -99,9 +101,9 @@ describe("writing the stored fields", () => {
     expect(codec.write(value)).toBe(text);
   });
 
-  it("uses the 19 keys of the table, the screen reader's and the language servers', besides the drafts and the effects", () => {
+  it("uses the 19 keys of the table, the screen reader's, the language servers' and the debugger's, besides the drafts and the effects", () => {
     const keys = Object.values(STORED_FIELDS).map((codec) => codec.key);
-    expect(new Set(keys).size).toBe(21);
+    expect(new Set(keys).size).toBe(23);
     for (const key of keys) expect(key).toMatch(/^veltrane\.[a-z][A-Za-z]*(\.v1)?$/);
   });
 });

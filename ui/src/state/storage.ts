@@ -1,3 +1,9 @@
+import {
+  readStoredBreakpoints,
+  readStoredPrograms,
+  writeStoredBreakpoints,
+  type BreakpointsByFolder,
+} from "./breakpoints";
 import { parseJsonList } from "./documents";
 import { PLUGIN_IDS } from "./pluginIds";
 import { DEFAULT_LOCALE, isLocale } from "../i18n/locale";
@@ -43,6 +49,10 @@ export interface StoredFields extends Preferences {
   screenReader: ScreenReaderMode;
   /** Language servers: id → the command that starts it. */
   languageServers: Record<string, string[]>;
+  /** Breakpoints by folder. */
+  debugBreakpoints: BreakpointsByFolder;
+  /** The program F5 runs per folder when there is no launch.json. */
+  debugPrograms: Record<string, string>;
 }
 
 export const DRAFTS_KEY = "veltrane.drafts.v1";
@@ -178,6 +188,16 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
   languageServers: {
     key: "veltrane.languageServers",
     read: readServerOverrides,
+    write: (value) => JSON.stringify(value),
+  },
+  debugBreakpoints: {
+    key: "veltrane.debugBreakpoints",
+    read: readStoredBreakpoints,
+    write: writeStoredBreakpoints,
+  },
+  debugPrograms: {
+    key: "veltrane.debugPrograms",
+    read: readStoredPrograms,
     write: (value) => JSON.stringify(value),
   },
 };

@@ -1,6 +1,7 @@
 import {
   Bookmark,
   Bot,
+  Bug,
   Files,
   GitBranch,
   Languages,
@@ -43,6 +44,7 @@ const BUTTONS: ActivityButton[] = [
   },
   { icon: Puzzle, tooltip: { text: "Plugins" }, target: { view: "plugins" } },
   { icon: GitBranch, tooltip: { text: "Git / Source Control" }, target: { view: "git" } },
+  { icon: Bug, tooltip: { key: "debug.view" }, target: { view: "debug" } },
   { icon: Bookmark, tooltip: { text: "Закладки" }, target: { view: "bookmarks" } },
   { icon: Scissors, tooltip: { text: "Сниппеты" }, target: { view: "snippets" } },
   { icon: LayoutDashboard, tooltip: { text: "Панель проекта" }, target: { view: "dashboard" } },
