@@ -102,9 +102,29 @@ Result<AdapterOverrides> read_adapter_overrides(const Json& overrides) {
   return read;
 }
 
-std::vector<AdapterInfo> list_adapters(const AdapterOverrides& overrides) {
-  std::vector<AdapterInfo> adapters = {lldb_adapter(), debugpy_adapter()};
+namespace {
+
+// The known adapters (only the one named `only`, when given: finding each one runs programs).
+std::vector<AdapterInfo> known_adapters(const AdapterOverrides& overrides,
+                                        const std::string& only) {
+  std::vector<AdapterInfo> adapters;
+  for (const char* id : {"lldb", "debugpy"}) {
+    if (!only.empty() && only != id) continue;
+    bool overridden = false;
+    for (const auto& entry : overrides) overridden = overridden || entry.first == id;
+    if (overridden) {
+      // The override decides the command: the search for the usual one is not needed.
+      AdapterInfo adapter =
+          std::string(id) == "lldb"
+              ? AdapterInfo{"lldb", "lldb-vscode", {"c", "cpp", "rust"}, {}, false, "lldb-15"}
+              : AdapterInfo{"debugpy", "debugpy", {"python"}, {}, false, "python3-debugpy"};
+      adapters.push_back(adapter);
+    } else {
+      adapters.push_back(std::string(id) == "lldb" ? lldb_adapter() : debugpy_adapter());
+    }
+  }
   for (const auto& [id, command] : overrides) {
+    if (!only.empty() && only != id) continue;
     bool known = false;
     for (auto& adapter : adapters) {
       if (adapter.id != id) continue;
@@ -119,9 +139,14 @@ std::vector<AdapterInfo> list_adapters(const AdapterOverrides& overrides) {
   return adapters;
 }
 
+}  // namespace
+
+std::vector<AdapterInfo> list_adapters(const AdapterOverrides& overrides) {
+  return known_adapters(overrides, "");
+}
+
 Result<AdapterInfo> find_adapter(const std::string& id, const AdapterOverrides& overrides) {
-  for (auto& adapter : list_adapters(overrides)) {
-    if (adapter.id != id) continue;
+  for (auto& adapter : known_adapters(overrides, id)) {
     if (!adapter.found) {
       std::string text = "No debugger for " + display_language(adapter) + " found (" +
                          joined(adapter.command) + ")";

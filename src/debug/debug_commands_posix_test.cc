@@ -170,8 +170,9 @@ class Debugger {
     std::map<std::string, std::string> values;
     if (scopes.empty()) return values;
     int reference = scopes[0].value("variablesReference", 0);
-    for (const auto& variable :
-         body(request("variables", {{"variablesReference", reference}}))["variables"]) {
+    // Kept in a variable: a loop over a member of a temporary would read it after its end.
+    Json vars = body(request("variables", {{"variablesReference", reference}}));
+    for (const auto& variable : vars["variables"]) {
       values[variable.value("name", "")] = variable.value("value", "");
     }
     return values;
@@ -306,9 +307,10 @@ TEST(DebugAdapters, DebugpyStopsAtABreakpointShowsVariablesEvaluatesAndRunsToThe
   ASSERT_FALSE(debugger.event("terminated").is_null());
   EXPECT_NE(debugger.output().find("answer 42"), std::string::npos) << debugger.output();
 
-  debugger.request("disconnect");
+  debugger.body(debugger.request("disconnect"));
+  // The page ends the stream once the adapter has let the program go.
+  EXPECT_TRUE(debugger.end());
   ASSERT_TRUE(debugger.wait([&] { return debugger.ended(); }));
-  EXPECT_TRUE(debugger.events().back().contains("exited")) << debugger.events().back().dump();
   EXPECT_TRUE(wait_for_no_children());
 }
 
