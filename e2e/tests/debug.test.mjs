@@ -205,7 +205,15 @@ describe("run and debug", () => {
   });
 
   test("Python without a configuration: breakpoint, variables, the console, an uncaught exception", async () => {
-    await openFolder(app, python);
+    // Another folder, opened from the file menu's command as a person would with one open.
+    fs.writeFileSync(
+      path.join(app.dataDir, "automation-dialog-replies.json"),
+      JSON.stringify([python]),
+    );
+    await app.execute("void window.__veltrane.actions.explorer.openFolderDialog()");
+    await app.waitFor(`return window.__veltrane.getState().root === ${JSON.stringify(python)}`, {
+      what: "the Python folder",
+    });
     await openFile(app, path.join(python, "app.py"));
     await app.execute(
       `const e = window.__veltrane.editor(); e.setPosition({ lineNumber: 2, column: 1 }); e.focus();`,
@@ -225,6 +233,10 @@ describe("run and debug", () => {
       { what: "the evaluated answer in the console" },
     );
     await app.screenshot("debug-python-stopped");
+    const rect = await app.windowRect();
+    await app.setWindowRect({ ...rect, width: 860, height: 640 });
+    await app.screenshot("debug-python-stopped-860");
+    await app.setWindowRect(rect);
     await app.press([Key.F5]);
     await app.waitFor(`return window.__veltrane.getState().debugPhase === "idle"`, {
       what: "the program ran to its end",

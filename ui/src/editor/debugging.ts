@@ -117,6 +117,7 @@ export function attachDebugging(
         stops.push({
           range: new monaco.Range(value.line, end, value.line, end),
           options: {
+            showIfCollapsed: true,
             after: { content: `  ${value.text}`, inlineClassName: "debug-inline-value" },
           },
         });

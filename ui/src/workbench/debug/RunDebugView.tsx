@@ -1,6 +1,15 @@
 import "./debug.css";
 import { useEffect, useState, type KeyboardEvent } from "react";
-import { ChevronDown, ChevronRight, Play, Plus, Trash2 } from "lucide-react";
+import {
+  ChevronDown,
+  ChevronRight,
+  Filter,
+  Hash,
+  MessageSquare,
+  Play,
+  Plus,
+  Trash2,
+} from "lucide-react";
 import { actions, useText, useWorkbench } from "../../app/store";
 import { folderBreakpoints } from "../../state/debug";
 import type { VariableRow } from "../../state/debugSession";
@@ -226,18 +235,20 @@ function Breakpoints() {
             </span>
             <button
               type="button"
-              className="debug-small"
+              className={`debug-small${bp.condition === undefined ? "" : " set"}`}
               title={text("debug.condition")}
+              aria-label={`${text("debug.editCondition")} ${name}`}
               onClick={() =>
                 askAndEdit(bp.path, bp.line, "condition", text("debug.condition"), bp.condition)
               }
             >
-              {text("debug.editCondition")}
+              <Filter size={12} aria-hidden />
             </button>
             <button
               type="button"
-              className="debug-small"
+              className={`debug-small${bp.hitCondition === undefined ? "" : " set"}`}
               title={text("debug.hitCondition")}
+              aria-label={`${text("debug.editHits")} ${name}`}
               onClick={() =>
                 askAndEdit(
                   bp.path,
@@ -248,17 +259,18 @@ function Breakpoints() {
                 )
               }
             >
-              {text("debug.editHits")}
+              <Hash size={12} aria-hidden />
             </button>
             <button
               type="button"
-              className="debug-small"
+              className={`debug-small${bp.logMessage === undefined ? "" : " set"}`}
               title={text("debug.logMessage")}
+              aria-label={`${text("debug.editLog")} ${name}`}
               onClick={() =>
                 askAndEdit(bp.path, bp.line, "logMessage", text("debug.logMessage"), bp.logMessage)
               }
             >
-              {text("debug.editLog")}
+              <MessageSquare size={12} aria-hidden />
             </button>
             <button
               type="button"
