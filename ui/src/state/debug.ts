@@ -93,11 +93,13 @@ export function initialDebug(stored: StoredDebug): DebugState {
 /** The console keeps its last lines only. */
 const CONSOLE_LINES_MAX = 2000;
 
-/** The breakpoints of the open folder. */
+const NO_BREAKPOINTS: Breakpoint[] = [];
+
+/** The breakpoints of the open folder (one unchanging empty list when there are none). */
 export function folderBreakpoints(
   state: Pick<DebugState, "debugBreakpoints"> & Pick<ExplorerState, "root">,
 ): Breakpoint[] {
-  return state.debugBreakpoints[state.root ?? ""] ?? [];
+  return state.debugBreakpoints[state.root ?? ""] ?? NO_BREAKPOINTS;
 }
 
 /** The top frame's place when stopped: the line the editor highlights. */

@@ -44,10 +44,10 @@ const BUTTONS: ActivityButton[] = [
   },
   { icon: Puzzle, tooltip: { text: "Plugins" }, target: { view: "plugins" } },
   { icon: GitBranch, tooltip: { text: "Git / Source Control" }, target: { view: "git" } },
-  { icon: Bug, tooltip: { key: "debug.view" }, target: { view: "debug" } },
   { icon: Bookmark, tooltip: { text: "Закладки" }, target: { view: "bookmarks" } },
   { icon: Scissors, tooltip: { text: "Сниппеты" }, target: { view: "snippets" } },
   { icon: LayoutDashboard, tooltip: { text: "Панель проекта" }, target: { view: "dashboard" } },
+  { icon: Bug, tooltip: { key: "debug.view" }, target: { view: "debug" } },
 ];
 
 function isActive(state: WorkbenchState, target: ActivityButton["target"]): boolean {
