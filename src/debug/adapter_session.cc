@@ -1,5 +1,6 @@
 #include "debug/adapter_session.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "lsp/message_framing.h"
