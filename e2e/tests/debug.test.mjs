@@ -3,7 +3,12 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { descendantPids, Key, launchApp, makeTempDir } from "../lib/harness.mjs";
+import {
+  descendantPids,
+  Key,
+  launchApp,
+  makeTempDir,
+} from "../lib/harness.mjs";
 
 // Run and debug in the real window, with the real adapters: a C program built with gcc -g under
 // lldb-vscode through a launch.json with comments, and Python files under debugpy without any
@@ -25,13 +30,18 @@ async function openFolder(app, folder) {
     what: "the explorer",
   });
   await app.click(".open-folder-button");
-  await app.waitFor(`return window.__veltrane.getState().root === ${JSON.stringify(folder)}`, {
-    what: "the opened folder",
-  });
+  await app.waitFor(
+    `return window.__veltrane.getState().root === ${JSON.stringify(folder)}`,
+    {
+      what: "the opened folder",
+    },
+  );
 }
 
 async function openFile(app, file) {
-  await app.execute(`return window.__veltrane.actions.tabs.openPath(${JSON.stringify(file)})`);
+  await app.execute(
+    `return window.__veltrane.actions.tabs.openPath(${JSON.stringify(file)})`,
+  );
   await app.waitForEditorReady();
   await app.waitFor(
     `const editor = window.__veltrane.editor();
@@ -76,19 +86,28 @@ const state = (app, expression) =>
 
 /** Waits until the program stopped at `line`; the frame's variables by name. */
 async function stoppedAt(app, line, what) {
-  await app.waitFor(
-    `const s = window.__veltrane.getState();
+  await app
+    .waitFor(
+      `const s = window.__veltrane.getState();
      return s.debugPhase === "stopped" && s.debugFrames[0]?.line === ${line} &&
        s.debugScopes.length > 0 && s.debugVariables[s.debugScopes[0].reference] !== undefined;`,
-    { what, timeout: 30000 },
-  );
+      { what, timeout: 30000 },
+    )
+    .catch(async (error) => {
+      const seen = await state(
+        app,
+        `({ phase: s.debugPhase, frames: s.debugFrames, scopes: s.debugScopes, notice: s.notice, console: s.debugConsole })`,
+      );
+      throw new Error(`${error.message}\n${JSON.stringify(seen)}`);
+    });
   return state(
     app,
     `Object.fromEntries(s.debugVariables[s.debugScopes[0].reference].map((v) => [v.name, v.value]))`,
   );
 }
 
-const consoleText = (app) => state(app, `s.debugConsole.map((l) => l.text).join("")`);
+const consoleText = (app) =>
+  state(app, `s.debugConsole.map((l) => l.text).join("")`);
 
 /** The debuggers this window started and that still run. */
 function adapters(app) {
@@ -165,9 +184,12 @@ describe("run and debug", () => {
     let values = await stoppedAt(app, 5, "stopped at the breakpoint");
     assert.equal(values.total, "0");
     assert.equal(values.i, "1");
-    await app.waitFor(`return document.querySelector(".debug-stopped-line") !== null`, {
-      what: "the stopped line highlighted",
-    });
+    await app.waitFor(
+      `return document.querySelector(".debug-stopped-line") !== null`,
+      {
+        what: "the stopped line highlighted",
+      },
+    );
     await app.waitFor(
       `return [...document.querySelectorAll(".debug-variable")].some((row) => /total\\s*0/.test(row.textContent))`,
       { what: "total in the variables view" },
@@ -193,10 +215,13 @@ describe("run and debug", () => {
       { what: "the breakpoint removed" },
     );
     await app.press([Key.F5]);
-    await app.waitFor(`return window.__veltrane.getState().debugPhase === "idle"`, {
-      what: "the session over",
-      timeout: 20000,
-    });
+    await app.waitFor(
+      `return window.__veltrane.getState().debugPhase === "idle"`,
+      {
+        what: "the session over",
+        timeout: 20000,
+      },
+    );
     const output = await consoleText(app);
     assert.match(output, /total 6/);
     assert.match(output, /exited with code 7/);
@@ -210,10 +235,15 @@ describe("run and debug", () => {
       path.join(app.dataDir, "automation-dialog-replies.json"),
       JSON.stringify([python]),
     );
-    await app.execute("void window.__veltrane.actions.explorer.openFolderDialog()");
-    await app.waitFor(`return window.__veltrane.getState().root === ${JSON.stringify(python)}`, {
-      what: "the Python folder",
-    });
+    await app.execute(
+      "void window.__veltrane.actions.explorer.openFolderDialog()",
+    );
+    await app.waitFor(
+      `return window.__veltrane.getState().root === ${JSON.stringify(python)}`,
+      {
+        what: "the Python folder",
+      },
+    );
     await openFile(app, path.join(python, "app.py"));
     await app.execute(
       `const e = window.__veltrane.editor(); e.setPosition({ lineNumber: 2, column: 1 }); e.focus();`,
@@ -222,9 +252,12 @@ describe("run and debug", () => {
     await app.press([Key.F5]);
     const values = await stoppedAt(app, 2, "stopped in app.py");
     assert.equal(values.x, "1");
-    await app.waitFor(`return document.querySelector(".debug-inline-value") !== null`, {
-      what: "the values at the ends of lines",
-    });
+    await app.waitFor(
+      `return document.querySelector(".debug-inline-value") !== null`,
+      {
+        what: "the values at the ends of lines",
+      },
+    );
     await app.click(".debug-console-input");
     await app.typeKeys("x * 10");
     await app.press([Key.Enter]);
@@ -238,10 +271,13 @@ describe("run and debug", () => {
     await app.screenshot("debug-python-stopped-860");
     await app.setWindowRect(rect);
     await app.press([Key.F5]);
-    await app.waitFor(`return window.__veltrane.getState().debugPhase === "idle"`, {
-      what: "the program ran to its end",
-      timeout: 20000,
-    });
+    await app.waitFor(
+      `return window.__veltrane.getState().debugPhase === "idle"`,
+      {
+        what: "the program ran to its end",
+        timeout: 20000,
+      },
+    );
     assert.match(await consoleText(app), /answer 42/);
 
     await openFile(app, path.join(python, "fail.py"));
@@ -253,9 +289,12 @@ describe("run and debug", () => {
     );
     await app.screenshot("debug-python-exception");
     await app.press([Key.Shift, Key.F5]);
-    await app.waitFor(`return window.__veltrane.getState().debugPhase === "idle"`, {
-      what: "the session stopped",
-    });
+    await app.waitFor(
+      `return window.__veltrane.getState().debugPhase === "idle"`,
+      {
+        what: "the session stopped",
+      },
+    );
     await noAdaptersLeft(app);
   });
 });

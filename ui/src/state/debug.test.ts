@@ -193,6 +193,10 @@ function scriptedAdapter(options: { failStart?: string; launchError?: string } =
           });
         case "evaluate":
           return respond(message, { result: "42", variablesReference: 0 });
+        case "next":
+          // The answer and the stop that ends the step arrive together.
+          respond(message, {});
+          return emit({ type: "event", event: "stopped", body: { reason: "step", threadId: 1 } });
         case "continue":
           respond(message, {});
           return emit({ type: "event", event: "terminated" });
@@ -265,6 +269,14 @@ describe("a debug session", () => {
     expect(adapter.sent.find((m) => m.command === "setExceptionBreakpoints")?.arguments).toEqual({
       filters: ["uncaught"],
     });
+
+    await t.actions.stepOver();
+    await until(
+      () =>
+        t.store.getState().debugStopReason === "step" &&
+        t.store.getState().debugVariables[21] !== undefined,
+    );
+    expect(t.store.getState().debugPhase).toBe("stopped");
 
     await t.actions.evaluate("x");
     expect(t.store.getState().debugConsole.slice(-2)).toEqual([

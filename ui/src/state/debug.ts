@@ -340,14 +340,19 @@ export function debugActions(
     const current = session;
     const threadId = get().debugThreadId ?? get().debugThreads.at(0)?.id ?? null;
     if (current === null || threadId === null) return;
+    const reason = get().debugStopReason ?? "step";
+    // The program runs from now: the `stopped` that ends the step may come in the same batch as
+    // the answer to this request, and must not be cleared after it.
+    if (command !== "pause") {
+      set({ debugPhase: "running" });
+      clearStop();
+    }
     try {
       await current.request(command, { threadId });
-      if (command !== "pause" && session === current) {
-        set({ debugPhase: "running" });
-        clearStop();
-      }
     } catch (error) {
       fail(error);
+      // It did not move: show where it still is.
+      if (command !== "pause" && session === current) await onStopped(current, threadId, reason);
     }
   };
 
