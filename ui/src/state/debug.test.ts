@@ -212,6 +212,7 @@ function setup(
   adapter: ReturnType<typeof scriptedAdapter>,
   files: Record<string, string> = {},
   reply?: string | null,
+  commands: Record<string, { stdout: string; stderr: string; code: number }> = {},
 ) {
   const store = createWorkbenchStore(createInitialState(memoryStore()));
   const backend = tableBackend({
@@ -220,6 +221,8 @@ function setup(
       if (content === undefined) throw new Error("No such file or directory (os error 2)");
       return { content, version: "1" };
     },
+    run_project_command: ({ command }) =>
+      commands[command as string] ?? { stdout: "", stderr: "sh: not found\n", code: 127 },
   });
   const test = testServices(store, backend, { reply });
   const opened: [string, number | undefined][] = [];
@@ -333,5 +336,38 @@ describe("a debug session", () => {
     await until(() => t.store.getState().debugPhase === "idle");
     expect(t.store.getState().notice).toEqual({ text });
     expect(t.store.getState().debugConsole.filter((l) => l.category === "error")).toHaveLength(1);
+  });
+
+  it.each([
+    ["builds, then launches", 0, "running"],
+    ["fails, and nothing is launched", 2, "idle"],
+  ])("a preLaunchTask that %s", async (_title, code, phase) => {
+    const adapter = scriptedAdapter();
+    const t = setup(
+      adapter,
+      {
+        "/p/.vscode/launch.json": `{"configurations": [{"name": "C", "type": "lldb", "request": "launch",
+          "program": "\${workspaceFolder}/a", "preLaunchTask": "build"}]}`,
+        "/p/.vscode/tasks.json": `{"tasks": [{"label": "build", "type": "shell",
+          "command": "gcc -g -o a a.c", "options": {"cwd": "\${workspaceFolder}"}}]}`,
+      },
+      undefined,
+      { "cd /p && gcc -g -o a a.c": { stdout: "", stderr: "a.c:1: warning\n", code } },
+    );
+    t.openDocument("/p/a.c");
+    await t.actions.startOrContinue();
+    await until(() => ["stopped", "idle"].includes(t.store.getState().debugPhase));
+    const state = t.store.getState();
+    expect(state.debugConsole.slice(0, 2)).toEqual([
+      { category: "console", text: "> cd /p && gcc -g -o a a.c\n" },
+      { category: "stderr", text: "a.c:1: warning\n" },
+    ]);
+    if (phase === "idle") {
+      expect(state.notice).toEqual({ text: 'The task "build" failed (exit code 2)' });
+      expect(adapter.sent).toEqual([]);
+    } else {
+      expect(state.debugPhase).toBe("stopped");
+      expect(adapter.sent.some((m) => m.command === "launch")).toBe(true);
+    }
   });
 });

@@ -8,6 +8,7 @@ import {
   type BreakpointsByFolder,
 } from "./breakpoints";
 import { launchWithoutConfig, readLaunchFile } from "./debugLaunch";
+import { runPreLaunchTask } from "./debugTasks";
 import {
   DebugSession,
   type DebugTransport,
@@ -223,17 +224,17 @@ export function debugActions(
     }
   };
 
-  const begin = async (launch: ResolvedLaunch) => {
+  const begin = async (launch: ResolvedLaunch, keepConsole = false) => {
     if (session !== null) await session.stop();
     const root = folder();
-    set({
+    set((state) => ({
       debugPhase: "starting",
       debugName: launch.name,
-      debugConsole: [],
+      debugConsole: keepConsole ? state.debugConsole : [],
       debugConsoleOpen: true,
       debugThreads: [],
       debugExceptionFilters: [],
-    });
+    }));
     clearStop();
     const current: DebugSession = new DebugSession(
       transport,
@@ -362,7 +363,24 @@ export function debugActions(
       if (session !== null && get().debugPhase === "stopped") return threadStep("continue")();
       if (session !== null) return;
       const launch = await chooseLaunch();
-      if (launch !== null) await begin(launch);
+      if (launch === null) return;
+      const root = get().root;
+      if (launch.preLaunchTask !== null && root !== null) {
+        set({ debugConsole: [], debugConsoleOpen: true, debugPhase: "starting" });
+        const failure = await runPreLaunchTask(
+          services,
+          root,
+          activeDocument(get())?.path ?? null,
+          launch.preLaunchTask,
+          say,
+        );
+        if (failure !== null) {
+          set({ debugPhase: "idle" });
+          say("error", `${failure}\n`);
+          return fail(failure);
+        }
+      }
+      await begin(launch, launch.preLaunchTask !== null);
     },
     /** Starts a resolved launch (a test, or a configuration chosen in the view). */
     startLaunch: (launch: ResolvedLaunch) => begin(launch),
