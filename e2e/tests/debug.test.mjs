@@ -1,5 +1,4 @@
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -10,9 +9,9 @@ import {
   makeTempDir,
 } from "../lib/harness.mjs";
 
-// Run and debug in the real window, with the real adapters: a C program built with gcc -g under
-// lldb-vscode through a launch.json with comments, and Python files under debugpy without any
-// configuration.
+// Run and debug in the real window, with the real adapters: a C program built with gcc -g by a
+// pre-launch task (and one that fails) under lldb-vscode through a launch.json with comments, and
+// Python files under debugpy without any configuration.
 
 function write(folder, files) {
   for (const [name, text] of Object.entries(files)) {
@@ -142,23 +141,27 @@ describe("run and debug", () => {
   "version": "0.2.0",
   "configurations": [
     {
-      "name": "Run sum", /* the C program */
+      "name": "Run sum", /* the C program, built first */
       "type": "cppdbg",
       "request": "launch",
       "program": "\${workspaceFolder}/sum",
       "cwd": "\${workspaceFolder}",
+      "preLaunchTask": "build",
     },
+    { "name": "Broken build", "type": "lldb", "request": "launch",
+      "program": "\${workspaceFolder}/sum", "preLaunchTask": "broken" },
+  ],
+}
+`,
+      ".vscode/tasks.json": `{
+  "version": "2.0.0",
+  "tasks": [
+    { "label": "build", "type": "shell", "command": "gcc -g -O0 -o sum sum.c", },
+    { "label": "broken", "type": "process", "command": "gcc", "args": ["missing.c"] },
   ],
 }
 `,
     });
-    execFileSync("gcc", [
-      "-g",
-      "-O0",
-      "-o",
-      path.join(project, "sum"),
-      path.join(project, "sum.c"),
-    ]);
     python = makeTempDir("veltrane-debug-py-");
     write(python, {
       "app.py": "x = 1\ny = x + 41\nprint('answer', y)\n",
@@ -171,7 +174,7 @@ describe("run and debug", () => {
     await app?.close();
   });
 
-  test("C: a breakpoint from the margin, a variable, a step, the output and the exit code", async () => {
+  test("C: pre-launch tasks, a breakpoint from the margin, a variable, a step, a condition, the output and the exit code", async () => {
     const source = path.join(project, "sum.c");
     await openFile(app, source);
     await clickMargin(app, 5);
@@ -180,6 +183,17 @@ describe("run and debug", () => {
       { what: "a breakpoint at line 5" },
     );
     await app.click('.activity-button[aria-label="Запуск и отладка"]');
+    // A pre-launch task that fails stops the launch.
+    await app.execute("window.__veltrane.actions.debug.chooseConfig(1)");
+    await app.press([Key.F5]);
+    await app.waitFor(
+      `return /The task "broken" failed/.test(window.__veltrane.getState().notice?.text ?? "")`,
+      { what: "the failed task said" },
+    );
+    assert.equal(await state(app, "s.debugPhase"), "idle");
+    assert.equal(fs.existsSync(path.join(project, "sum")), false);
+    // The one that builds runs first, then the program stops at the breakpoint.
+    await app.execute("window.__veltrane.actions.debug.chooseConfig(0)");
     await app.press([Key.F5]);
     let values = await stoppedAt(app, 5, "stopped at the breakpoint");
     assert.equal(values.total, "0");
