@@ -34,15 +34,28 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Debian's Chromium and its driver, installed when missing.
 export function ensureChromium() {
   if (fs.existsSync(CHROMIUM) && fs.existsSync(CHROMEDRIVER)) return;
-  process.stderr.write("installing chromium and chromium-driver with apt-get…\n");
+  process.stderr.write(
+    "installing chromium and chromium-driver with apt-get…\n",
+  );
   const sudo = process.getuid?.() === 0 ? [] : ["sudo"];
   const run = (args) =>
-    execFileSync(sudo.length ? "sudo" : args[0], sudo.length ? args : args.slice(1), {
-      stdio: ["ignore", "ignore", "inherit"],
-      env: { ...process.env, DEBIAN_FRONTEND: "noninteractive" },
-    });
+    execFileSync(
+      sudo.length ? "sudo" : args[0],
+      sudo.length ? args : args.slice(1),
+      {
+        stdio: ["ignore", "ignore", "inherit"],
+        env: { ...process.env, DEBIAN_FRONTEND: "noninteractive" },
+      },
+    );
   run(["apt-get", "update"]);
-  run(["apt-get", "install", "-y", "--no-install-recommends", "chromium", "chromium-driver"]);
+  run([
+    "apt-get",
+    "install",
+    "-y",
+    "--no-install-recommends",
+    "chromium",
+    "chromium-driver",
+  ]);
 }
 
 // ---- the page over loopback HTTP ---------------------------------------------------------------
@@ -85,7 +98,10 @@ const TYPES = {
 export function servePage(dist = path.join(repoRoot, "ui/dist")) {
   const index = fs
     .readFileSync(path.join(dist, "index.html"), "utf8")
-    .replace("<head>", '<head>\n    <script src="/__bench/stand-in.js"></script>');
+    .replace(
+      "<head>",
+      '<head>\n    <script src="/__bench/stand-in.js"></script>',
+    );
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
     const send = (status, type, body) => {
@@ -95,7 +111,8 @@ export function servePage(dist = path.join(repoRoot, "ui/dist")) {
       });
       response.end(body);
     };
-    if (url.pathname === "/__bench/stand-in.js") return send(200, TYPES[".js"], STAND_IN);
+    if (url.pathname === "/__bench/stand-in.js")
+      return send(200, TYPES[".js"], STAND_IN);
     if (url.pathname === "/__bench/read") {
       const file = url.searchParams.get("path") ?? "";
       fs.readFile(file, "utf8", (error, content) => {
@@ -108,12 +125,19 @@ export function servePage(dist = path.join(repoRoot, "ui/dist")) {
       return send(200, TYPES[".html"], index);
     const file = path.join(
       dist,
-      path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ""),
+      path
+        .normalize(decodeURIComponent(url.pathname))
+        .replace(/^(\.\.[/\\])+/, ""),
     );
     if (!file.startsWith(dist)) return send(403, "text/plain", "outside");
     fs.readFile(file, (error, body) => {
       if (error) send(404, "text/plain", "not found");
-      else send(200, TYPES[path.extname(file)] ?? "application/octet-stream", body);
+      else
+        send(
+          200,
+          TYPES[path.extname(file)] ?? "application/octet-stream",
+          body,
+        );
     });
   });
   return new Promise((resolve) => {
@@ -136,10 +160,14 @@ export async function launchChromium(url) {
   await ensureDisplay();
   const port = await freePort();
   const output = { text: "" };
-  const driver = spawn(CHROMEDRIVER, [`--port=${port}`, "--allowed-ips=127.0.0.1"], {
-    stdio: ["ignore", "pipe", "pipe"],
-    env: { ...process.env, GSETTINGS_BACKEND: "memory", NO_AT_BRIDGE: "1" },
-  });
+  const driver = spawn(
+    CHROMEDRIVER,
+    [`--port=${port}`, "--allowed-ips=127.0.0.1"],
+    {
+      stdio: ["ignore", "pipe", "pipe"],
+      env: { ...process.env, GSETTINGS_BACKEND: "memory", NO_AT_BRIDGE: "1" },
+    },
+  );
   driver.stdout.on("data", (chunk) => (output.text += chunk));
   driver.stderr.on("data", (chunk) => (output.text += chunk));
   const base = `http://127.0.0.1:${port}`;
@@ -149,7 +177,8 @@ export async function launchChromium(url) {
       const status = await request(base, "GET", "/status");
       if (status.ready) break;
     } catch (error) {
-      if (Date.now() > deadline) throw new Error(`chromedriver did not start: ${error.message}`);
+      if (Date.now() > deadline)
+        throw new Error(`chromedriver did not start: ${error.message}`);
     }
     await sleep(50);
   }
@@ -225,7 +254,10 @@ export function treeCpuMs(root) {
 export function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
   if (sorted.length === 0) return NaN;
-  const rank = Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1));
+  const rank = Math.min(
+    sorted.length - 1,
+    Math.max(0, Math.ceil((p / 100) * sorted.length) - 1),
+  );
   return sorted[rank];
 }
 
@@ -235,7 +267,8 @@ export const median = (values) => percentile(values, 50);
 
 export function fixtures() {
   const folder = makeTempDir("veltrane-bench-editor-");
-  const lines = (count, line) => Array.from({ length: count }, (_, i) => line(i));
+  const lines = (count, line) =>
+    Array.from({ length: count }, (_, i) => line(i));
   const write = (name, tag, body) => {
     const file = path.join(folder, name);
     fs.writeFileSync(file, `//${tag}\n${body.join("\n")}\n`);
@@ -250,7 +283,10 @@ export function fixtures() {
   const thousand = write(
     "thousand.js",
     "BENCHTHOUSAND",
-    lines(999, (i) => `const value${i + 1} = compute(${i + 1}, "text number ${i + 1}");`),
+    lines(
+      999,
+      (i) => `const value${i + 1} = compute(${i + 1}, "text number ${i + 1}");`,
+    ),
   );
   const body = [];
   for (let i = 1, size = 0; size < 5_000_000; i++) {
@@ -275,7 +311,9 @@ export async function sizeWindow(app) {
 }
 
 export async function closeAllTabs(app) {
-  await app.execute("window.__veltrane.setState({ tabs: [], activeTabId: -1 })");
+  await app.execute(
+    "window.__veltrane.setState({ tabs: [], activeTabId: -1 })",
+  );
   await sleep(300);
 }
 
@@ -325,7 +363,10 @@ export function timeRead(app, fixture) {
 }
 
 export async function openAndWait(app, fixture) {
-  await app.execute("return window.__veltrane.actions.tabs.openPath(arguments[0])", fixture.file);
+  await app.execute(
+    "return window.__veltrane.actions.tabs.openPath(arguments[0])",
+    fixture.file,
+  );
   await app.waitFor(
     `const lines = document.querySelector(".monaco-editor .view-lines");
      return lines !== null && lines.textContent.includes(${JSON.stringify(fixture.tag)})`,
@@ -373,7 +414,11 @@ async function placeCaret(app, place) {
 // each into the key's own script, the time until the frame callback, and the engine's rendering
 // after the frame callbacks (until a task can run again); total is the sum, key → the frame after
 // it. Resolves { total, script, untilFrame, rendering }, each a list of ms.
-export async function typeSplit(app, count, { place = "view", gapMs = 20 } = {}) {
+export async function typeSplit(
+  app,
+  count,
+  { place = "view", gapMs = 20 } = {},
+) {
   await placeCaret(app, place);
   return app.executeAsync(
     `const [count, gapMs, place, run, done] = arguments;

@@ -64,7 +64,8 @@ async function measure(app) {
       const cpuBefore = treeCpuMs(app.appPid);
       result[`${label}-${place}`] = await typeMeasured(app, keys, { place });
       await sleep(1000); // the work a pause starts (validation, drafts) belongs to the keys
-      result.cpu[`${label}-${place}`] = (treeCpuMs(app.appPid) - cpuBefore) / keys;
+      result.cpu[`${label}-${place}`] =
+        (treeCpuMs(app.appPid) - cpuBefore) / keys;
       process.stderr.write(".");
     }
     await closeAllTabs(app);
@@ -81,12 +82,18 @@ const figures = await measureBoth(measure);
 
 const { veltrane: v, chromium: c } = figures;
 const pad = (text, width) => String(text).padStart(width);
-const ms = (value) => (value < 0 || Number.isNaN(value) ? "n/a" : value.toFixed(1));
-const ratio = (a, b) => (a < 0 || b <= 0 || Number.isNaN(a / b) ? "n/a" : `${(a / b).toFixed(2)}×`);
+const ms = (value) =>
+  value < 0 || Number.isNaN(value) ? "n/a" : value.toFixed(1);
+const ratio = (a, b) =>
+  a < 0 || b <= 0 || Number.isNaN(a / b) ? "n/a" : `${(a / b).toFixed(2)}×`;
 const row = (label, a, b) =>
-  console.log(`${label.padEnd(44)}${pad(ms(a), 12)}${pad(ms(b), 12)}${pad(ratio(a, b), 9)}`);
+  console.log(
+    `${label.padEnd(44)}${pad(ms(a), 12)}${pad(ms(b), 12)}${pad(ratio(a, b), 9)}`,
+  );
 
-console.log(`${"ms".padEnd(44)}${pad("Veltrane", 12)}${pad("Chromium", 12)}${pad("ratio", 9)}`);
+console.log(
+  `${"ms".padEnd(44)}${pad("Veltrane", 12)}${pad("Chromium", 12)}${pad("ratio", 9)}`,
+);
 for (const [title, place] of [
   [`typing within the view (${keys} keys)`, "view"],
   [`typing at the end of line 1, scrolling sideways (${keys} keys)`, "end"],
@@ -103,9 +110,17 @@ for (const [title, place] of [
     row(`    CPU per key, whole tree`, v.cpu[key], c.cpu[key]);
   }
 }
-row(`open 5 MB until shown (median of ${opens})`, median(v.open), median(c.open));
+row(
+  `open 5 MB until shown (median of ${opens})`,
+  median(v.open),
+  median(c.open),
+);
 row("  CPU of the opening, whole tree", median(v.openCpu), median(c.openCpu));
-row("  of which the read_text_file round trip", median(v.readInOpen), median(c.readInOpen));
+row(
+  "  of which the read_text_file round trip",
+  median(v.readInOpen),
+  median(c.readInOpen),
+);
 row("bare read_text_file round trip", median(v.read), median(c.read));
 console.log(
   `\nread inside the open / bare read: Veltrane ${ratio(median(v.readInOpen), median(v.read))}, ` +

@@ -44,7 +44,8 @@ async function measure(app) {
     await app.setWindowRect({ x: 0, y: 0, ...size }).catch(() => {});
     await sleep(1000);
     const byPlace = {};
-    for (const place of PLACES) byPlace[place] = await typeSplit(app, keys, { place });
+    for (const place of PLACES)
+      byPlace[place] = await typeSplit(app, keys, { place });
     byPlace.window = await typeThroughWindow(app, keys);
     bySize.push(byPlace);
     process.stderr.write(".");

@@ -24,7 +24,12 @@ const SETTLE_MS = 3000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const { thousand, big } = fixtures();
-const MOMENTS = ["start", "1,000-line file", `${keys} keys, 5 MB file`, `${idleSeconds} s idle`];
+const MOMENTS = [
+  "start",
+  "1,000-line file",
+  `${keys} keys, 5 MB file`,
+  `${idleSeconds} s idle`,
+];
 
 async function measure(app) {
   await longScripts(app);

@@ -33,7 +33,8 @@ function codeFile(folder, name, tag, targetBytes) {
 
 function linesFile(folder, name, tag, count) {
   const lines = [`//${tag}`];
-  for (let i = 1; i < count; i++) lines.push(`const value${i} = compute(${i}, "text number ${i}");`);
+  for (let i = 1; i < count; i++)
+    lines.push(`const value${i} = compute(${i}, "text number ${i}");`);
   const file = path.join(folder, name);
   fs.writeFileSync(file, lines.join("\n") + "\n");
   return { file, tag, bytes: fs.statSync(file).size, lines: count };
@@ -106,11 +107,14 @@ async function typeMeasured(app, count) {
     });
     // A key whose frame never comes within a minute is left out (counted below).
     seen = await app
-      .waitFor(`const n = window.__benchSamples.length; return n > ${seen} && n`, {
-        interval: 5,
-        timeout: 60000,
-        what: `key ${i + 1}`,
-      })
+      .waitFor(
+        `const n = window.__benchSamples.length; return n > ${seen} && n`,
+        {
+          interval: 5,
+          timeout: 60000,
+          what: `key ${i + 1}`,
+        },
+      )
       .catch(() => seen);
   }
   await app.send("DELETE", "/actions");
@@ -157,7 +161,10 @@ try {
     ["5 MB file", big],
   ]) {
     await closeAllTabs(app);
-    await app.execute("return window.__veltrane.actions.tabs.openPath(arguments[0])", fixture.file);
+    await app.execute(
+      "return window.__veltrane.actions.tabs.openPath(arguments[0])",
+      fixture.file,
+    );
     await app.waitFor(
       `const lines = document.querySelector(".monaco-editor .view-lines");
        return lines !== null && lines.textContent.includes(${JSON.stringify(fixture.tag)})`,
@@ -189,7 +196,9 @@ try {
   const pad = (text, width) => String(text).padStart(width);
   const ms = (value) => value.toFixed(1);
   console.log(`Opening (median of ${OPEN_RUNS}), ms`);
-  console.log(`${"".padEnd(26)}${pad("open→shown", 12)}${pad("read alone", 12)}${pad("ratio", 8)}`);
+  console.log(
+    `${"".padEnd(26)}${pad("open→shown", 12)}${pad("read alone", 12)}${pad("ratio", 8)}`,
+  );
   for (const [label, fixture] of [
     [`5 MB (${(big.bytes / 1e6).toFixed(2)} MB)`, big],
     [`50 kB (${(small.bytes / 1e3).toFixed(1)} kB)`, small],
@@ -200,7 +209,9 @@ try {
     );
   }
   console.log(`\nTyping, key event → next frame, ${keys} keys, ms`);
-  console.log(`${"".padEnd(26)}${pad("p50", 8)}${pad("p95", 8)}${pad("p50 ×ta", 9)}${pad("p95 ×ta", 9)}`);
+  console.log(
+    `${"".padEnd(26)}${pad("p50", 8)}${pad("p95", 8)}${pad("p50 ×ta", 9)}${pad("p95 ×ta", 9)}`,
+  );
   const floor = typing["textarea"];
   for (const [label, samples] of Object.entries(typing)) {
     const p50 = percentile(samples, 50);

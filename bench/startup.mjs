@@ -37,7 +37,8 @@ function processStartEpoch(pid) {
 function memoryOf(pid) {
   try {
     const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    const field = (name) => Number(text.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m"))?.[1] ?? 0);
+    const field = (name) =>
+      Number(text.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m"))?.[1] ?? 0);
     return { pss: field("Pss"), rss: field("Rss") };
   } catch {
     return { pss: 0, rss: 0 };
@@ -81,7 +82,11 @@ async function stopTree(root) {
     }
   }
   const deadline = Date.now() + 3000;
-  while (Date.now() < deadline && pids.some((pid) => fs.existsSync(`/proc/${pid}`))) await sleep(50);
+  while (
+    Date.now() < deadline &&
+    pids.some((pid) => fs.existsSync(`/proc/${pid}`))
+  )
+    await sleep(50);
   for (const pid of pids) {
     try {
       process.kill(pid, "SIGKILL");
@@ -98,14 +103,20 @@ async function runVeltrane() {
   const stop = sampleTree(app.appPid);
   try {
     const start = processStartEpoch(app.appPid);
-    await app.waitFor('return document.documentElement.dataset.appReady === "true"', { interval: 10 });
+    await app.waitFor(
+      'return document.documentElement.dataset.appReady === "true"',
+      { interval: 10 },
+    );
     const readySeen = Date.now();
     const paint = await app.execute(
       `const fcp = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
        return performance.timeOrigin + (fcp ? fcp.startTime : performance.now());`,
     );
     await app.click('.document-tab[data-document-id="1"]');
-    await app.waitFor('return document.documentElement.dataset.editorReady === "true"', { interval: 10 });
+    await app.waitFor(
+      'return document.documentElement.dataset.editorReady === "true"',
+      { interval: 10 },
+    );
     const editorSeen = Date.now();
     await sleep(SETTLE_MS);
     const peak = await stop();
@@ -145,17 +156,21 @@ requestAnimationFrame(() => setTimeout(() => {
 async function runMiniBrowser() {
   const home = makeTempDir("veltrane-bench-minibrowser-");
   const url = tinyPage(home);
-  const child = spawn(MINIBROWSER, ["--enable-write-console-messages-to-stdout=true", url], {
-    stdio: ["ignore", "pipe", "pipe"],
-    env: {
-      ...process.env,
-      GSETTINGS_BACKEND: "memory",
-      NO_AT_BRIDGE: "1",
-      XDG_DATA_HOME: path.join(home, "data"),
-      XDG_CACHE_HOME: path.join(home, "cache"),
-      XDG_CONFIG_HOME: path.join(home, "config"),
+  const child = spawn(
+    MINIBROWSER,
+    ["--enable-write-console-messages-to-stdout=true", url],
+    {
+      stdio: ["ignore", "pipe", "pipe"],
+      env: {
+        ...process.env,
+        GSETTINGS_BACKEND: "memory",
+        NO_AT_BRIDGE: "1",
+        XDG_DATA_HOME: path.join(home, "data"),
+        XDG_CACHE_HOME: path.join(home, "cache"),
+        XDG_CONFIG_HOME: path.join(home, "config"),
+      },
     },
-  });
+  );
   const stop = sampleTree(child.pid);
   try {
     let start = NaN;
@@ -168,7 +183,10 @@ async function runMiniBrowser() {
     }
     let output = "";
     const painted = await new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`MiniBrowser did not paint: ${output}`)), 30000);
+      const timer = setTimeout(
+        () => reject(new Error(`MiniBrowser did not paint: ${output}`)),
+        30000,
+      );
       const onData = (chunk) => {
         output += chunk;
         const match = output.match(/BENCH-PAINTED ([\d.]+) ([\d.]+)/);
@@ -205,11 +223,15 @@ const median = (values) => {
 };
 
 if (!fs.existsSync(binary)) {
-  console.error(`${binary} is missing: build the program first (bash scripts/build.sh).`);
+  console.error(
+    `${binary} is missing: build the program first (bash scripts/build.sh).`,
+  );
   process.exit(1);
 }
 await ensureDisplay();
-console.log(`bench/startup: ${runs} runs each, ${os.cpus().length} CPUs, display ${process.env.DISPLAY}`);
+console.log(
+  `bench/startup: ${runs} runs each, ${os.cpus().length} CPUs, display ${process.env.DISPLAY}`,
+);
 const results = { veltrane: [], minibrowser: [] };
 // A warm-up of each, so that neither pays for cold file caches.
 await runMiniBrowser();
@@ -231,10 +253,14 @@ const rows = [
   ["    processes in the tree", (r) => r.processes, 0],
 ];
 const pad = (text, width) => String(text).padStart(width);
-console.log(`${"".padEnd(34)}${pad("Veltrane", 10)}${pad("MiniBrowser", 13)}${pad("ratio", 8)}`);
+console.log(
+  `${"".padEnd(34)}${pad("Veltrane", 10)}${pad("MiniBrowser", 13)}${pad("ratio", 8)}`,
+);
 for (const [label, pick, digits] of rows) {
   const ours = median(results.veltrane.map(pick));
-  const floorValues = results.minibrowser.map(pick).filter((v) => v !== undefined && !Number.isNaN(v));
+  const floorValues = results.minibrowser
+    .map(pick)
+    .filter((v) => v !== undefined && !Number.isNaN(v));
   const floor = floorValues.length ? median(floorValues) : NaN;
   const ratio = Number.isNaN(floor) ? "" : `${(ours / floor).toFixed(2)}×`;
   console.log(

@@ -3,10 +3,17 @@
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { binary, ensureDisplay, repoRoot, stopDisplay } from "./lib/harness.mjs";
+import {
+  binary,
+  ensureDisplay,
+  repoRoot,
+  stopDisplay,
+} from "./lib/harness.mjs";
 
 if (!fs.existsSync(binary)) {
-  console.error(`${binary} is missing: build the program first (bash scripts/build.sh).`);
+  console.error(
+    `${binary} is missing: build the program first (bash scripts/build.sh).`,
+  );
   process.exit(1);
 }
 
@@ -21,10 +28,14 @@ const files = selected.length
       .map((name) => path.join(folder, name));
 
 await ensureDisplay();
-const child = spawn(process.execPath, ["--test", "--test-concurrency=1", "--test-reporter=spec", ...files], {
-  stdio: ["ignore", "inherit", "inherit"],
-  env: process.env,
-});
+const child = spawn(
+  process.execPath,
+  ["--test", "--test-concurrency=1", "--test-reporter=spec", ...files],
+  {
+    stdio: ["ignore", "inherit", "inherit"],
+    env: process.env,
+  },
+);
 const code = await new Promise((resolve) =>
   child.on("exit", (status, signal) => resolve(signal ? 1 : status)),
 );

@@ -30,7 +30,11 @@ function passwordMatches(password, stored) {
   const [kind, salt, hash] = String(stored ?? "").split("$");
   if (kind !== "scrypt" || !salt || !hash) return false;
   const expected = Buffer.from(hash, "base64");
-  const given = crypto.scryptSync(password, Buffer.from(salt, "base64"), expected.length);
+  const given = crypto.scryptSync(
+    password,
+    Buffer.from(salt, "base64"),
+    expected.length,
+  );
   return crypto.timingSafeEqual(given, expected);
 }
 
@@ -40,7 +44,10 @@ const randomToken = (bytes = 24) => base64url(crypto.randomBytes(bytes));
 function signJwt(payload, secret) {
   const head = base64url(JSON.stringify({ alg: "HS256", typ: "JWT" }));
   const body = base64url(JSON.stringify(payload));
-  const signature = crypto.createHmac("sha256", secret).update(`${head}.${body}`).digest("base64url");
+  const signature = crypto
+    .createHmac("sha256", secret)
+    .update(`${head}.${body}`)
+    .digest("base64url");
   return `${head}.${body}.${signature}`;
 }
 
@@ -48,9 +55,15 @@ function signJwt(payload, secret) {
 function verifyJwt(token, secret) {
   const parts = String(token).split(".");
   if (parts.length !== 3) return { ok: false, expired: false };
-  const expected = crypto.createHmac("sha256", secret).update(`${parts[0]}.${parts[1]}`).digest();
+  const expected = crypto
+    .createHmac("sha256", secret)
+    .update(`${parts[0]}.${parts[1]}`)
+    .digest();
   const given = Buffer.from(parts[2], "base64url");
-  if (given.length !== expected.length || !crypto.timingSafeEqual(given, expected)) {
+  if (
+    given.length !== expected.length ||
+    !crypto.timingSafeEqual(given, expected)
+  ) {
     return { ok: false, expired: false };
   }
   let claims;
@@ -59,7 +72,10 @@ function verifyJwt(token, secret) {
   } catch {
     return { ok: false, expired: false };
   }
-  if (typeof claims.exp !== "number" || claims.exp <= Math.floor(Date.now() / 1000)) {
+  if (
+    typeof claims.exp !== "number" ||
+    claims.exp <= Math.floor(Date.now() / 1000)
+  ) {
     return { ok: false, expired: true };
   }
   return { ok: true, claims };
@@ -98,7 +114,8 @@ export async function startAccountService({
     );
     if (!signedIn.ok || !signedIn.out) return null;
     const user = JSON.parse(signedIn.out);
-    if (!sessions.has(sessionId)) sessions.set(sessionId, { userId, revoked: false });
+    if (!sessions.has(sessionId))
+      sessions.set(sessionId, { userId, revoked: false });
     const refreshToken = randomToken(12);
     refreshTokens.set(refreshToken, sessionId);
     const now = Math.floor(Date.now() / 1000);
@@ -131,7 +148,10 @@ export async function startAccountService({
     };
   }
 
-  const authError = (status, code, msg) => ({ status, body: { code, error_code: code, msg } });
+  const authError = (status, code, msg) => ({
+    status,
+    body: { code, error_code: code, msg },
+  });
 
   // The signed-in caller of an auth request: { ok, claims } or { ok: false, reply }.
   function authCaller(req) {
@@ -142,25 +162,49 @@ export async function startAccountService({
       return {
         ok: false,
         reply: verified.expired
-          ? authError(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired")
-          : authError(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, token is malformed"),
+          ? authError(
+              403,
+              "bad_jwt",
+              "invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired",
+            )
+          : authError(
+              403,
+              "bad_jwt",
+              "invalid JWT: unable to parse or verify signature, token is malformed",
+            ),
       };
     }
     const session = sessions.get(verified.claims.session_id);
     if (!session || session.revoked) {
-      return { ok: false, reply: authError(403, "session_not_found", "Session from session_id claim in JWT does not exist") };
+      return {
+        ok: false,
+        reply: authError(
+          403,
+          "session_not_found",
+          "Session from session_id claim in JWT does not exist",
+        ),
+      };
     }
     return { ok: true, claims: verified.claims };
   }
 
   async function signup(body) {
-    const email = typeof body.email === "string" ? body.email.trim().toLowerCase() : "";
+    const email =
+      typeof body.email === "string" ? body.email.trim().toLowerCase() : "";
     const password = typeof body.password === "string" ? body.password : "";
     if (!/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(email)) {
-      return authError(400, "validation_failed", "Unable to validate email address: invalid format");
+      return authError(
+        400,
+        "validation_failed",
+        "Unable to validate email address: invalid format",
+      );
     }
     if (password.length < 6) {
-      const reply = authError(422, "weak_password", "Password should be at least 6 characters.");
+      const reply = authError(
+        422,
+        "weak_password",
+        "Password should be at least 6 characters.",
+      );
       reply.body.weak_password = { reasons: ["length"] };
       return reply;
     }
@@ -175,22 +219,32 @@ export async function startAccountService({
           email,
           hash: hashPassword(password),
           confirm: confirming ? "yes" : "no",
-          data: JSON.stringify(body.data && typeof body.data === "object" ? body.data : {}),
+          data: JSON.stringify(
+            body.data && typeof body.data === "object" ? body.data : {},
+          ),
         },
       },
     );
-    if (!created.ok) return authError(500, "unexpected_failure", created.message);
-    if (!created.out) return authError(422, "user_already_exists", "User already registered");
+    if (!created.ok)
+      return authError(500, "unexpected_failure", created.message);
+    if (!created.out)
+      return authError(422, "user_already_exists", "User already registered");
     if (confirming) {
-      const user = await db.psql(`select ${userColumns} from auth.users where id = :'id';`, { vars: { id: created.out } });
+      const user = await db.psql(
+        `select ${userColumns} from auth.users where id = :'id';`,
+        { vars: { id: created.out } },
+      );
       return { status: 200, body: JSON.parse(user.out) };
     }
     const session = await issueSession(created.out, "password");
-    return session ? { status: 200, body: session } : authError(500, "unexpected_failure", "Could not sign in");
+    return session
+      ? { status: 200, body: session }
+      : authError(500, "unexpected_failure", "Could not sign in");
   }
 
   async function passwordGrant(body) {
-    const email = typeof body.email === "string" ? body.email.trim().toLowerCase() : "";
+    const email =
+      typeof body.email === "string" ? body.email.trim().toLowerCase() : "";
     const password = typeof body.password === "string" ? body.password : "";
     const found = await db.psql(
       `select json_build_object('id', id, 'confirmed', email_confirmed_at is not null, 'hash', encrypted_password)
@@ -202,9 +256,12 @@ export async function startAccountService({
     if (!user || !passwordMatches(password, user.hash)) {
       return authError(400, "invalid_credentials", "Invalid login credentials");
     }
-    if (!user.confirmed) return authError(400, "email_not_confirmed", "Email not confirmed");
+    if (!user.confirmed)
+      return authError(400, "email_not_confirmed", "Email not confirmed");
     const session = await issueSession(user.id, "password");
-    return session ? { status: 200, body: session } : authError(500, "unexpected_failure", "Could not sign in");
+    return session
+      ? { status: 200, body: session }
+      : authError(500, "unexpected_failure", "Could not sign in");
   }
 
   async function authorize(query) {
@@ -213,13 +270,25 @@ export async function startAccountService({
     const challenge = query.get("code_challenge") ?? "";
     const method = (query.get("code_challenge_method") ?? "").toLowerCase();
     if (!providers.includes(provider)) {
-      return authError(400, "validation_failed", "Unsupported provider: provider is not enabled");
+      return authError(
+        400,
+        "validation_failed",
+        "Unsupported provider: provider is not enabled",
+      );
     }
     if (!redirectUrls.includes(redirectTo.split("?")[0])) {
-      return authError(400, "validation_failed", "redirect_to is not an allowed Redirect URL");
+      return authError(
+        400,
+        "validation_failed",
+        "redirect_to is not an allowed Redirect URL",
+      );
     }
     if (!challenge || !["s256", "plain"].includes(method)) {
-      return authError(400, "validation_failed", "PKCE flow requires code_challenge and code_challenge_method");
+      return authError(
+        400,
+        "validation_failed",
+        "PKCE flow requires code_challenge and code_challenge_method",
+      );
     }
     // The fake provider signs in its one account at once and comes back with a one-time code.
     const email = providerEmail(provider);
@@ -233,41 +302,72 @@ export async function startAccountService({
     const code = crypto.randomUUID();
     codes.set(code, { userId: user.out, challenge, method, provider });
     const separator = redirectTo.includes("?") ? "&" : "?";
-    return { status: 302, location: `${redirectTo}${separator}code=${encodeURIComponent(code)}` };
+    return {
+      status: 302,
+      location: `${redirectTo}${separator}code=${encodeURIComponent(code)}`,
+    };
   }
 
   async function pkceGrant(body) {
     const flow = codes.get(body.auth_code);
-    if (!flow) return authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+    if (!flow)
+      return authError(
+        404,
+        "flow_state_not_found",
+        "invalid flow state, no valid flow state found",
+      );
     codes.delete(body.auth_code);
-    const verifier = typeof body.code_verifier === "string" ? body.code_verifier : "";
+    const verifier =
+      typeof body.code_verifier === "string" ? body.code_verifier : "";
     const computed =
-      flow.method === "s256" ? crypto.createHash("sha256").update(verifier).digest("base64url") : verifier;
+      flow.method === "s256"
+        ? crypto.createHash("sha256").update(verifier).digest("base64url")
+        : verifier;
     if (!verifier || computed !== flow.challenge) {
-      return authError(403, "bad_code_verifier", "code challenge does not match previously saved code verifier");
+      return authError(
+        403,
+        "bad_code_verifier",
+        "code challenge does not match previously saved code verifier",
+      );
     }
     const session = await issueSession(flow.userId, "oauth");
-    return session ? { status: 200, body: session } : authError(500, "unexpected_failure", "Could not sign in");
+    return session
+      ? { status: 200, body: session }
+      : authError(500, "unexpected_failure", "Could not sign in");
   }
 
   async function refreshGrant(body) {
     const sessionId = refreshTokens.get(body.refresh_token);
     const session = sessionId ? sessions.get(sessionId) : undefined;
     if (!session || session.revoked) {
-      return authError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+      return authError(
+        400,
+        "refresh_token_not_found",
+        "Invalid Refresh Token: Refresh Token Not Found",
+      );
     }
     refreshTokens.delete(body.refresh_token);
     const next = await issueSession(session.userId, "token_refresh", sessionId);
-    return next ? { status: 200, body: next } : authError(500, "unexpected_failure", "Could not refresh");
+    return next
+      ? { status: 200, body: next }
+      : authError(500, "unexpected_failure", "Could not refresh");
   }
 
   async function currentUser(req) {
     const caller = authCaller(req);
     if (!caller.ok) return caller.reply;
-    const user = await db.psql(`select ${userColumns} from auth.users where id = :'id';`, {
-      vars: { id: caller.claims.sub },
-    });
-    if (!user.ok || !user.out) return authError(403, "user_not_found", "User from sub claim in JWT does not exist");
+    const user = await db.psql(
+      `select ${userColumns} from auth.users where id = :'id';`,
+      {
+        vars: { id: caller.claims.sub },
+      },
+    );
+    if (!user.ok || !user.out)
+      return authError(
+        403,
+        "user_not_found",
+        "User from sub claim in JWT does not exist",
+      );
     return { status: 200, body: JSON.parse(user.out) };
   }
 
@@ -278,7 +378,12 @@ export async function startAccountService({
     for (const [id, session] of sessions) {
       if (session.userId !== caller.claims.sub) continue;
       const own = id === caller.claims.session_id;
-      if (scope === "global" || (scope === "local" && own) || (scope === "others" && !own)) session.revoked = true;
+      if (
+        scope === "global" ||
+        (scope === "local" && own) ||
+        (scope === "others" && !own)
+      )
+        session.revoked = true;
     }
     return { status: 204 };
   }
@@ -309,14 +414,23 @@ export async function startAccountService({
   function restCaller(req) {
     const header = req.headers.authorization ?? "";
     const token = header.startsWith("Bearer ") ? header.slice(7) : "";
-    if (!token || token === publishableKey) return { ok: true, role: "anon", claims: { role: "anon" } };
+    if (!token || token === publishableKey)
+      return { ok: true, role: "anon", claims: { role: "anon" } };
     const verified = verifyJwt(token, secret);
     if (!verified.ok) {
       return verified.expired
         ? { ok: false, reply: restError(401, "PGRST303", "JWT expired") }
-        : { ok: false, reply: restError(401, "PGRST301", "No suitable key or wrong key type") };
+        : {
+            ok: false,
+            reply: restError(
+              401,
+              "PGRST301",
+              "No suitable key or wrong key type",
+            ),
+          };
     }
-    const role = verified.claims.role === "authenticated" ? "authenticated" : "anon";
+    const role =
+      verified.claims.role === "authenticated" ? "authenticated" : "anon";
     return { ok: true, role, claims: verified.claims };
   }
 
@@ -329,7 +443,12 @@ export async function startAccountService({
         : ["23505", "23503"].includes(result.sqlstate)
           ? 409
           : 400;
-    return restError(status, result.sqlstate || "PGRST000", result.message, result.detail || null);
+    return restError(
+      status,
+      result.sqlstate || "PGRST000",
+      result.message,
+      result.detail || null,
+    );
   }
 
   // Runs one statement as PostgREST does: a transaction with the caller's role and claims.
@@ -342,7 +461,11 @@ commit;
 `;
     return db.psql(text, {
       user: "authenticator",
-      vars: { request_role: caller.role, request_claims: JSON.stringify(caller.claims), ...vars },
+      vars: {
+        request_role: caller.role,
+        request_claims: JSON.stringify(caller.claims),
+        ...vars,
+      },
     });
   }
 
@@ -365,24 +488,39 @@ commit;
   }
 
   async function select(req, query, caller) {
-    const selected = (query.get("select") ?? "*").split(",").map((name) => name.trim());
-    const list = selected.includes("*") ? COLUMNS.map(column) : selected.map(column);
+    const selected = (query.get("select") ?? "*")
+      .split(",")
+      .map((name) => name.trim());
+    const list = selected.includes("*")
+      ? COLUMNS.map(column)
+      : selected.map(column);
     if (list.includes(null)) {
-      return restError(400, "42703", `column ${TABLE}.${selected.find((name) => !column(name))} does not exist`);
+      return restError(
+        400,
+        "42703",
+        `column ${TABLE}.${selected.find((name) => !column(name))} does not exist`,
+      );
     }
     const where = [];
     const vars = {};
     for (const [key, value] of query) {
       if (["select", "limit", "offset", "order"].includes(key)) continue;
-      if (!column(key)) return restError(400, "42703", `column ${TABLE}.${key} does not exist`);
-      if (!value.startsWith("eq.")) return restError(400, "PGRST100", `"failed to parse filter (${value})"`);
+      if (!column(key))
+        return restError(400, "42703", `column ${TABLE}.${key} does not exist`);
+      if (!value.startsWith("eq."))
+        return restError(
+          400,
+          "PGRST100",
+          `"failed to parse filter (${value})"`,
+        );
       vars[`filter_${where.length}`] = value.slice(3);
       where.push(`${column(key)} = :'filter_${where.length}'`);
     }
     let limit = "";
     if (query.has("limit")) {
       const count = Number(query.get("limit"));
-      if (!Number.isInteger(count) || count < 0) return restError(400, "PGRST100", "Invalid limit");
+      if (!Number.isInteger(count) || count < 0)
+        return restError(400, "PGRST100", "Invalid limit");
       limit = ` limit ${count}`;
     }
     const sql = `select coalesce(json_agg(row_to_json(found)), '[]') from (select ${list.join(", ")}
@@ -394,18 +532,30 @@ commit;
 
   async function insert(req, query, caller, body) {
     const rows = Array.isArray(body) ? body : [body];
-    if (rows.some((row) => !row || typeof row !== "object" || Array.isArray(row))) {
+    if (
+      rows.some((row) => !row || typeof row !== "object" || Array.isArray(row))
+    ) {
       return restError(400, "PGRST102", "All object keys must match");
     }
     const names = [...new Set(rows.flatMap((row) => Object.keys(row)))];
     const unknown = names.find((name) => !column(name));
-    if (unknown) return restError(400, "PGRST204", `Could not find the '${unknown}' column of '${TABLE}' in the schema cache`);
+    if (unknown)
+      return restError(
+        400,
+        "PGRST204",
+        `Could not find the '${unknown}' column of '${TABLE}' in the schema cache`,
+      );
     const prefer = String(req.headers.prefer ?? "");
     const conflict = query.get("on_conflict");
     let onConflict = "";
     if (/resolution=(merge|ignore)-duplicates/.test(prefer)) {
       const target = column(conflict ?? "id");
-      if (!target) return restError(400, "42703", `column ${TABLE}.${conflict} does not exist`);
+      if (!target)
+        return restError(
+          400,
+          "42703",
+          `column ${TABLE}.${conflict} does not exist`,
+        );
       const updates = names.filter((name) => name !== (conflict ?? "id"));
       onConflict =
         prefer.includes("resolution=ignore-duplicates") || updates.length === 0
@@ -418,7 +568,8 @@ commit;
 select coalesce(json_agg(row_to_json(written)), '[]') from written;`;
     const result = await asCaller(caller, sql, { rows: JSON.stringify(rows) });
     if (!result.ok) return sqlFailure(result, caller.role);
-    if (prefer.includes("return=representation")) return shaped(JSON.parse(result.out), req, 201);
+    if (prefer.includes("return=representation"))
+      return shaped(JSON.parse(result.out), req, 201);
     return { status: 201 };
   }
 
@@ -426,7 +577,11 @@ select coalesce(json_agg(row_to_json(written)), '[]') from written;`;
     const caller = restCaller(req);
     if (!caller.ok) return caller.reply;
     if (route !== `/${TABLE}`) {
-      return restError(404, "PGRST205", `Could not find the table 'public.${route.slice(1)}' in the schema cache`);
+      return restError(
+        404,
+        "PGRST205",
+        `Could not find the table 'public.${route.slice(1)}' in the schema cache`,
+      );
     }
     if (req.method === "GET") return select(req, query, caller);
     if (req.method === "POST") return insert(req, query, caller, body);
@@ -451,7 +606,13 @@ select coalesce(json_agg(row_to_json(written)), '[]') from written;`;
     const path = address.pathname;
     const browserRoute = req.method === "GET" && path === "/auth/v1/authorize";
     if (!browserRoute && req.headers.apikey !== publishableKey) {
-      return { status: 401, body: { message: "Invalid API key", hint: "Double check your Supabase `anon` or `service_role` API key." } };
+      return {
+        status: 401,
+        body: {
+          message: "Invalid API key",
+          hint: "Double check your Supabase `anon` or `service_role` API key.",
+        },
+      };
     }
     let parsed = {};
     if (body.length > 0) {
@@ -463,9 +624,24 @@ select coalesce(json_agg(row_to_json(written)), '[]') from written;`;
           : authError(400, "bad_json", "Could not parse request body as JSON");
       }
     }
-    if (path.startsWith("/auth/v1/")) return auth(req, path.slice("/auth/v1".length), address.searchParams, parsed);
-    if (path.startsWith("/rest/v1/")) return rest(req, path.slice("/rest/v1".length), address.searchParams, parsed);
-    return { status: 404, body: { message: "no Route matched with those values" } };
+    if (path.startsWith("/auth/v1/"))
+      return auth(
+        req,
+        path.slice("/auth/v1".length),
+        address.searchParams,
+        parsed,
+      );
+    if (path.startsWith("/rest/v1/"))
+      return rest(
+        req,
+        path.slice("/rest/v1".length),
+        address.searchParams,
+        parsed,
+      );
+    return {
+      status: 404,
+      body: { message: "no Route matched with those values" },
+    };
   }
 
   const server = http.createServer((req, res) => {
@@ -488,23 +664,36 @@ select coalesce(json_agg(row_to_json(written)), '[]') from written;`;
             ? { status: 413, body: { message: "Payload too large" } }
             : await route(req, Buffer.concat(chunks).toString("utf8"));
       } catch (error) {
-        reply = { status: 500, body: { message: String(error?.message ?? error) } };
+        reply = {
+          status: 500,
+          body: { message: String(error?.message ?? error) },
+        };
       }
-      if (req.url?.startsWith("/auth/")) headers["x-supabase-api-version"] = API_VERSION;
+      if (req.url?.startsWith("/auth/"))
+        headers["x-supabase-api-version"] = API_VERSION;
       if (reply.location) {
         authorizeLog.push(req.url);
-        res.writeHead(reply.status, { ...headers, Location: reply.location }).end();
+        res
+          .writeHead(reply.status, { ...headers, Location: reply.location })
+          .end();
       } else if (reply.body === undefined) {
         res.writeHead(reply.status, headers).end();
       } else {
         const text = JSON.stringify(reply.body);
-        res.writeHead(reply.status, { ...headers, "Content-Type": "application/json; charset=utf-8" }).end(text);
+        res
+          .writeHead(reply.status, {
+            ...headers,
+            "Content-Type": "application/json; charset=utf-8",
+          })
+          .end(text);
       }
     });
   });
 
   const listening = await new Promise((resolve) => {
-    server.once("error", (error) => resolve({ ok: false, error: String(error) }));
+    server.once("error", (error) =>
+      resolve({ ok: false, error: String(error) }),
+    );
     server.listen(0, "127.0.0.1", () => resolve({ ok: true }));
   });
   if (!listening.ok) return listening;
@@ -520,5 +709,8 @@ select coalesce(json_agg(row_to_json(written)), '[]') from written;`;
     confirming = value;
   };
 
-  return { ok: true, service: { url, publishableKey, authorizeLog, setConfirmEmail, stop } };
+  return {
+    ok: true,
+    service: { url, publishableKey, authorizeLog, setConfirmEmail, stop },
+  };
 }

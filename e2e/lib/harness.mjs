@@ -15,8 +15,12 @@ import { fileURLToPath } from "node:url";
 import { cropRgb, encodePng } from "./png.mjs";
 import { decodeXwd } from "./xwd.mjs";
 
-export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-export const binary = process.env.VELTRANE_BINARY ?? path.join(repoRoot, "build/veltrane-studio");
+export const repoRoot = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../..",
+);
+export const binary =
+  process.env.VELTRANE_BINARY ?? path.join(repoRoot, "build/veltrane-studio");
 export const artifacts = path.join(repoRoot, "e2e/artifacts");
 
 const started = new Set(); // PIDs this process started, directly or through the driver
@@ -42,7 +46,9 @@ export function childPids(pid) {
   }
   for (const task of tasks) {
     try {
-      const text = fs.readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim();
+      const text = fs
+        .readFileSync(`/proc/${pid}/task/${task}/children`, "utf8")
+        .trim();
       if (text) result.push(...text.split(/\s+/).map(Number));
     } catch {
       // the task ended meanwhile
@@ -109,7 +115,8 @@ export function makeTempDir(prefix = "veltrane-e2e-") {
 }
 process.on("exit", () => {
   if (process.env.VELTRANE_E2E_KEEP === "1") return;
-  for (const folder of temporary) fs.rmSync(folder, { recursive: true, force: true });
+  for (const folder of temporary)
+    fs.rmSync(folder, { recursive: true, force: true });
 });
 
 // ---- display ---------------------------------------------------------------------------------
@@ -120,9 +127,13 @@ let display = null;
 export async function ensureDisplay() {
   if (process.env.DISPLAY) return process.env.DISPLAY;
   if (display) return display.name;
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
-  });
+  const xvfb = spawn(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+    {
+      stdio: ["ignore", "ignore", "pipe", "pipe"],
+    },
+  );
   started.add(xvfb.pid);
   let errors = "";
   xvfb.stderr.on("data", (chunk) => (errors += chunk));
@@ -132,7 +143,9 @@ export async function ensureDisplay() {
       text += chunk;
       if (text.includes("\n")) resolve(text.trim());
     });
-    xvfb.on("exit", (code) => reject(new Error(`Xvfb ended (${code}): ${errors}`)));
+    xvfb.on("exit", (code) =>
+      reject(new Error(`Xvfb ended (${code}): ${errors}`)),
+    );
   });
   display = { name: `:${number}`, process: xvfb };
   process.env.DISPLAY = display.name;
@@ -161,7 +174,9 @@ export function fakeBrowserEnv() {
   fs.mkdirSync(path.join(data, "applications"), { recursive: true });
   fs.mkdirSync(config, { recursive: true });
   const script = path.join(home, "fake-browser.sh");
-  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, {
+    mode: 0o755,
+  });
   const types = [
     "x-scheme-handler/http",
     "x-scheme-handler/https",
@@ -180,12 +195,20 @@ export function fakeBrowserEnv() {
       "",
     ].join("\n"),
   );
-  const defaults = types.map((type) => `${type}=veltrane-fake-browser.desktop`).join("\n");
-  fs.writeFileSync(path.join(config, "mimeapps.list"), `[Default Applications]\n${defaults}\n`);
+  const defaults = types
+    .map((type) => `${type}=veltrane-fake-browser.desktop`)
+    .join("\n");
+  fs.writeFileSync(
+    path.join(config, "mimeapps.list"),
+    `[Default Applications]\n${defaults}\n`,
+  );
   fakeBrowser = {
     log,
     env: { XDG_CONFIG_HOME: config, XDG_DATA_HOME: data },
-    opened: () => (fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
+    opened: () =>
+      fs.existsSync(log)
+        ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean)
+        : [],
   };
   return fakeBrowser;
 }
@@ -231,6 +254,9 @@ export const Key = {
   Escape: "\uE00C",
   F2: "\uE032",
   F5: "\uE035",
+  F9: "\uE039",
+  F10: "\uE03A",
+  F11: "\uE03B",
   F12: "\uE03C",
 };
 
@@ -269,7 +295,10 @@ export class App {
   }
 
   // Polls a script until it returns a truthy value.
-  async waitFor(script, { timeout = 30000, interval = 100, what = script } = {}) {
+  async waitFor(
+    script,
+    { timeout = 30000, interval = 100, what = script } = {},
+  ) {
     const deadline = Date.now() + timeout;
     let last;
     while (Date.now() < deadline) {
@@ -285,21 +314,30 @@ export class App {
   }
 
   waitForAppReady(timeout) {
-    return this.waitFor('return document.documentElement.dataset.appReady === "true"', {
-      timeout,
-      what: "the app-ready mark",
-    });
+    return this.waitFor(
+      'return document.documentElement.dataset.appReady === "true"',
+      {
+        timeout,
+        what: "the app-ready mark",
+      },
+    );
   }
 
   waitForEditorReady(timeout) {
-    return this.waitFor('return document.documentElement.dataset.editorReady === "true"', {
-      timeout,
-      what: "the editor-ready mark",
-    });
+    return this.waitFor(
+      'return document.documentElement.dataset.editorReady === "true"',
+      {
+        timeout,
+        what: "the editor-ready mark",
+      },
+    );
   }
 
   async find(selector) {
-    const found = await this.send("POST", "/element", { using: "css selector", value: selector });
+    const found = await this.send("POST", "/element", {
+      using: "css selector",
+      value: selector,
+    });
     return found[ELEMENT];
   }
 
@@ -324,7 +362,9 @@ export class App {
       ...keys.map((value) => ({ type: "keyDown", value })),
       ...[...keys].reverse().map((value) => ({ type: "keyUp", value })),
     ];
-    await this.send("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await this.send("POST", "/actions", {
+      actions: [{ type: "key", id: "keyboard", actions }],
+    });
     await this.send("DELETE", "/actions");
   }
 
@@ -334,7 +374,9 @@ export class App {
       { type: "keyDown", value },
       { type: "keyUp", value },
     ]);
-    await this.send("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await this.send("POST", "/actions", {
+      actions: [{ type: "key", id: "keyboard", actions }],
+    });
     await this.send("DELETE", "/actions");
   }
 
@@ -349,7 +391,9 @@ export class App {
           {
             type: "wheel",
             id: "wheel",
-            actions: [{ type: "scroll", x: 0, y: 0, deltaX: 0, deltaY, origin }],
+            actions: [
+              { type: "scroll", x: 0, y: 0, deltaX: 0, deltaY, origin },
+            ],
           },
         ],
       });
@@ -380,17 +424,24 @@ export class App {
   // program's (GTK's hidden leader window is one too), the largest.
   xWindowId() {
     if (this.windowId) return this.windowId;
-    const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
+    const tree = execFileSync("xwininfo", ["-root", "-children"], {
+      encoding: "utf8",
+    });
     const windows = tree
       .split("\n")
       .map((line) => line.trim().match(/^(0x[0-9a-f]+) .*?\s(\d+)x(\d+)[+-]/))
       .filter(Boolean)
-      .map(([, id, width, height]) => ({ id, area: Number(width) * Number(height) }))
+      .map(([, id, width, height]) => ({
+        id,
+        area: Number(width) * Number(height),
+      }))
       .sort((a, b) => b.area - a.area);
     for (const { id } of windows) {
       let pid;
       try {
-        pid = execFileSync("xprop", ["-id", id, "_NET_WM_PID"], { encoding: "utf8" });
+        pid = execFileSync("xprop", ["-id", id, "_NET_WM_PID"], {
+          encoding: "utf8",
+        });
       } catch {
         continue; // the window went away meanwhile
       }
@@ -407,7 +458,9 @@ export class App {
   async grabWindow() {
     const id = this.xWindowId();
     const grab = () =>
-      execFileSync("xwd", ["-id", id, "-silent"], { maxBuffer: 256 * 1024 * 1024 });
+      execFileSync("xwd", ["-id", id, "-silent"], {
+        maxBuffer: 256 * 1024 * 1024,
+      });
     let last = grab();
     for (let attempt = 0; attempt < 4; attempt++) {
       await sleep(50);
@@ -450,8 +503,11 @@ export class App {
       // the window may be gone already
     }
     const deadline = Date.now() + 5000;
-    while (this.appPid && alive(this.appPid) && Date.now() < deadline) await sleep(50);
-    const leftovers = this.appPid ? [this.appPid, ...descendantPids(this.appPid)] : [];
+    while (this.appPid && alive(this.appPid) && Date.now() < deadline)
+      await sleep(50);
+    const leftovers = this.appPid
+      ? [this.appPid, ...descendantPids(this.appPid)]
+      : [];
     leftovers.push(...descendantPids(this.driver.pid), this.driver.pid);
     for (const pid of leftovers) {
       await stopPid(pid);
@@ -473,16 +529,20 @@ export async function launchApp({
   await ensureDisplay();
   const port = await freePort();
   const output = { text: "" };
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    stdio: ["ignore", "pipe", "pipe"],
-    env: {
-      ...process.env,
-      GSETTINGS_BACKEND: "memory",
-      NO_AT_BRIDGE: "1",
-      ...fakeBrowserEnv().env,
-      ...env,
+  const driver = spawn(
+    "WebKitWebDriver",
+    [`--port=${port}`, "--host=127.0.0.1"],
+    {
+      stdio: ["ignore", "pipe", "pipe"],
+      env: {
+        ...process.env,
+        GSETTINGS_BACKEND: "memory",
+        NO_AT_BRIDGE: "1",
+        ...fakeBrowserEnv().env,
+        ...env,
+      },
     },
-  });
+  );
   started.add(driver.pid);
   driver.stdout.on("data", (chunk) => (output.text += chunk));
   driver.stderr.on("data", (chunk) => (output.text += chunk));
@@ -494,7 +554,8 @@ export async function launchApp({
       const status = await request(base, "GET", "/status");
       if (status.ready !== false) break;
     } catch (error) {
-      if (Date.now() > deadline) throw new Error(`WebKitWebDriver did not start: ${error.message}`);
+      if (Date.now() > deadline)
+        throw new Error(`WebKitWebDriver did not start: ${error.message}`);
     }
     await sleep(50);
   }
@@ -518,14 +579,23 @@ export async function launchApp({
     }
   });
   if (appPid) started.add(appPid);
-  const app = new App({ driver, base, session: created.sessionId, dataDir, output, appPid });
+  const app = new App({
+    driver,
+    base,
+    session: created.sessionId,
+    dataDir,
+    output,
+    appPid,
+  });
   if (waitReady) {
     try {
       await app.waitForAppReady();
     } catch (error) {
       await app.screenshot("launch-failed").catch(() => {});
       await app.close();
-      throw new Error(`${error.message}\n--- program output ---\n${output.text}`);
+      throw new Error(
+        `${error.message}\n--- program output ---\n${output.text}`,
+      );
     }
   }
   return app;
@@ -533,7 +603,9 @@ export async function launchApp({
 
 // Properties of the program's X window, read with xwininfo and xprop.
 export function xWindowProperties(title) {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], {
+    encoding: "utf8",
+  });
   const line = tree.split("\n").find((l) => l.includes(`"${title}"`));
   if (!line) return null;
   const id = line.trim().split(/\s+/)[0];

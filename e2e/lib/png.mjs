@@ -17,7 +17,9 @@ export function decodePng(buffer) {
       const depth = body[8];
       const colour = body[9];
       if (depth !== 8 || body[12] !== 0 || (colour !== 2 && colour !== 6)) {
-        throw new Error(`unsupported PNG: depth ${depth}, colour type ${colour}`);
+        throw new Error(
+          `unsupported PNG: depth ${depth}, colour type ${colour}`,
+        );
       }
       channels = colour === 6 ? 4 : 3;
     } else if (type === "IDAT") {
@@ -36,7 +38,8 @@ export function decodePng(buffer) {
     for (let x = 0; x < stride; x++) {
       const left = x >= channels ? pixels[y * stride + x - channels] : 0;
       const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const upLeft = y > 0 && x >= channels ? pixels[(y - 1) * stride + x - channels] : 0;
+      const upLeft =
+        y > 0 && x >= channels ? pixels[(y - 1) * stride + x - channels] : 0;
       let value = line[x];
       if (filter === 1) value += left;
       else if (filter === 2) value += up;
@@ -111,7 +114,12 @@ export function cropRgb({ width, height, rgb }, { x, y, width: w, height: h }) {
   const bottom = Math.max(top, Math.min(height, Math.round(y + h)));
   const out = Buffer.alloc((right - left) * (bottom - top) * 3);
   for (let row = top; row < bottom; row++) {
-    rgb.copy(out, (row - top) * (right - left) * 3, (row * width + left) * 3, (row * width + right) * 3);
+    rgb.copy(
+      out,
+      (row - top) * (right - left) * 3,
+      (row * width + left) * 3,
+      (row * width + right) * 3,
+    );
   }
   return { width: right - left, height: bottom - top, rgb: out };
 }

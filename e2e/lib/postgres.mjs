@@ -15,8 +15,14 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-export const preferencesSql = path.join(repoRoot, "supabase/user_preferences.sql");
+const repoRoot = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../..",
+);
+export const preferencesSql = path.join(
+  repoRoot,
+  "supabase/user_preferences.sql",
+);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // What the hosted service has before any project SQL runs.
@@ -62,7 +68,11 @@ function binFolder() {
   const versions = fs.existsSync(root)
     ? fs
         .readdirSync(root)
-        .filter((name) => /^\d+$/.test(name) && fs.existsSync(path.join(root, name, "bin/initdb")))
+        .filter(
+          (name) =>
+            /^\d+$/.test(name) &&
+            fs.existsSync(path.join(root, name, "bin/initdb")),
+        )
         .sort((a, b) => Number(b) - Number(a))
     : [];
   if (versions.length === 0) return null;
@@ -73,7 +83,10 @@ function runChild(command, args, options, input) {
   return new Promise((resolve) => {
     let child;
     try {
-      child = spawn(command, args, { ...options, stdio: ["pipe", "pipe", "pipe"] });
+      child = spawn(command, args, {
+        ...options,
+        stdio: ["pipe", "pipe", "pipe"],
+      });
     } catch (error) {
       resolve({ code: -1, stdout: "", stderr: String(error) });
       return;
@@ -82,7 +95,9 @@ function runChild(command, args, options, input) {
     let stderr = "";
     child.stdout.setEncoding("utf8").on("data", (chunk) => (stdout += chunk));
     child.stderr.setEncoding("utf8").on("data", (chunk) => (stderr += chunk));
-    child.on("error", (error) => resolve({ code: -1, stdout, stderr: stderr + String(error) }));
+    child.on("error", (error) =>
+      resolve({ code: -1, stdout, stderr: stderr + String(error) }),
+    );
     child.on("close", (code) => resolve({ code: code ?? -1, stdout, stderr }));
     child.stdin.on("error", () => {});
     child.stdin.end(input ?? "");
@@ -94,27 +109,55 @@ export function parsePsqlError(stderr) {
   const match = /ERROR:\s+([0-9A-Z]{5}): (.*)/.exec(stderr);
   if (!match) return { sqlstate: "", message: stderr.trim(), detail: "" };
   const detail = /DETAIL:\s+(.*)/.exec(stderr);
-  return { sqlstate: match[1], message: match[2], detail: detail ? detail[1] : "" };
+  return {
+    sqlstate: match[1],
+    message: match[2],
+    detail: detail ? detail[1] : "",
+  };
 }
 
 // Starts the cluster. Resolves to { ok: true, db } or { ok: false, error }.
 export async function startPostgres({ applyPreferences = true } = {}) {
   const bin = binFolder();
-  if (!bin) return { ok: false, error: "PostgreSQL is missing; run bash scripts/install-deps.sh" };
+  if (!bin)
+    return {
+      ok: false,
+      error: "PostgreSQL is missing; run bash scripts/install-deps.sh",
+    };
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "veltrane-pg-"));
   const data = path.join(folder, "data");
   const owner = {};
   if (process.getuid() === 0) {
-    owner.uid = Number(execFileSync("id", ["-u", "nobody"], { encoding: "utf8" }).trim());
-    owner.gid = Number(execFileSync("id", ["-g", "nobody"], { encoding: "utf8" }).trim());
+    owner.uid = Number(
+      execFileSync("id", ["-u", "nobody"], { encoding: "utf8" }).trim(),
+    );
+    owner.gid = Number(
+      execFileSync("id", ["-g", "nobody"], { encoding: "utf8" }).trim(),
+    );
     fs.chownSync(folder, owner.uid, owner.gid);
   }
-  const serverEnv = { PATH: process.env.PATH ?? "/usr/bin:/bin", LANG: "C", LC_ALL: "C", HOME: folder };
+  const serverEnv = {
+    PATH: process.env.PATH ?? "/usr/bin:/bin",
+    LANG: "C",
+    LC_ALL: "C",
+    HOME: folder,
+  };
   const discard = () => fs.rmSync(folder, { recursive: true, force: true });
 
   const init = await runChild(
     path.join(bin, "initdb"),
-    ["-D", data, "-U", "postgres", "-A", "trust", "-E", "UTF8", "--locale=C", "--no-sync"],
+    [
+      "-D",
+      data,
+      "-U",
+      "postgres",
+      "-A",
+      "trust",
+      "-E",
+      "UTF8",
+      "--locale=C",
+      "--no-sync",
+    ],
     { cwd: folder, env: serverEnv, ...owner },
   );
   if (init.code !== 0) {
@@ -126,14 +169,29 @@ export async function startPostgres({ applyPreferences = true } = {}) {
   const server = spawn(
     path.join(bin, "postgres"),
     [
-      "-D", data, "-k", folder, "-p", String(port),
-      "-c", "listen_addresses=",
-      "-c", "fsync=off",
-      "-c", "synchronous_commit=off",
-      "-c", "full_page_writes=off",
-      "-c", "shared_buffers=16MB",
+      "-D",
+      data,
+      "-k",
+      folder,
+      "-p",
+      String(port),
+      "-c",
+      "listen_addresses=",
+      "-c",
+      "fsync=off",
+      "-c",
+      "synchronous_commit=off",
+      "-c",
+      "full_page_writes=off",
+      "-c",
+      "shared_buffers=16MB",
     ],
-    { cwd: folder, env: serverEnv, stdio: ["ignore", "ignore", "pipe"], ...owner },
+    {
+      cwd: folder,
+      env: serverEnv,
+      stdio: ["ignore", "ignore", "pipe"],
+      ...owner,
+    },
   );
   let serverLog = "";
   let exited = false;
@@ -157,11 +215,39 @@ export async function startPostgres({ applyPreferences = true } = {}) {
   // Runs SQL through psql (stdin), values handed over as psql variables (:'name' in the text).
   // Resolves to { ok, out, sqlstate, message, detail }; never throws.
   async function psql(sql, { vars = {}, user = "postgres" } = {}) {
-    const args = ["-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-v", "VERBOSITY=verbose", "-U", user];
-    for (const [name, value] of Object.entries(vars)) args.push("-v", `${name}=${value}`);
-    const result = await runChild(path.join(bin, "psql"), args, { env: clientEnv }, sql);
-    if (result.code === 0) return { ok: true, out: result.stdout.trim(), sqlstate: "", message: "", detail: "" };
-    return { ok: false, out: result.stdout.trim(), ...parsePsqlError(result.stderr) };
+    const args = [
+      "-X",
+      "-q",
+      "-A",
+      "-t",
+      "-v",
+      "ON_ERROR_STOP=1",
+      "-v",
+      "VERBOSITY=verbose",
+      "-U",
+      user,
+    ];
+    for (const [name, value] of Object.entries(vars))
+      args.push("-v", `${name}=${value}`);
+    const result = await runChild(
+      path.join(bin, "psql"),
+      args,
+      { env: clientEnv },
+      sql,
+    );
+    if (result.code === 0)
+      return {
+        ok: true,
+        out: result.stdout.trim(),
+        sqlstate: "",
+        message: "",
+        detail: "",
+      };
+    return {
+      ok: false,
+      out: result.stdout.trim(),
+      ...parsePsqlError(result.stderr),
+    };
   }
 
   async function stop() {
@@ -188,13 +274,21 @@ export async function startPostgres({ applyPreferences = true } = {}) {
   for (;;) {
     if (exited) {
       await stop();
-      return { ok: false, error: `postgres did not start: ${serverLog.trim()}` };
+      return {
+        ok: false,
+        error: `postgres did not start: ${serverLog.trim()}`,
+      };
     }
-    const ready = await runChild(path.join(bin, "pg_isready"), ["-q"], { env: clientEnv });
+    const ready = await runChild(path.join(bin, "pg_isready"), ["-q"], {
+      env: clientEnv,
+    });
     if (ready.code === 0) break;
     if (Date.now() > deadline) {
       await stop();
-      return { ok: false, error: `postgres did not become ready: ${serverLog.trim()}` };
+      return {
+        ok: false,
+        error: `postgres did not become ready: ${serverLog.trim()}`,
+      };
     }
     await sleep(100);
   }
@@ -212,7 +306,10 @@ export async function startPostgres({ applyPreferences = true } = {}) {
       const applied = await psql(text);
       if (!applied.ok) {
         await stop();
-        return { ok: false, error: `user_preferences.sql (run ${round}) failed: ${applied.message}` };
+        return {
+          ok: false,
+          error: `user_preferences.sql (run ${round}) failed: ${applied.message}`,
+        };
       }
     }
   }

@@ -12,12 +12,30 @@ const MSB_FIRST = 1;
 
 function readHeader(buffer) {
   for (const bigEndian of [true, false]) {
-    const field = (i) => (bigEndian ? buffer.readUInt32BE(i * 4) : buffer.readUInt32LE(i * 4));
+    const field = (i) =>
+      bigEndian ? buffer.readUInt32BE(i * 4) : buffer.readUInt32LE(i * 4);
     if (field(1) !== XWD_VERSION) continue;
     const names = [
-      "headerSize", "version", "format", "depth", "width", "height", "xOffset", "byteOrder",
-      "bitmapUnit", "bitmapBitOrder", "bitmapPad", "bitsPerPixel", "bytesPerLine", "visualClass",
-      "redMask", "greenMask", "blueMask", "bitsPerRgb", "colormapEntries", "colours",
+      "headerSize",
+      "version",
+      "format",
+      "depth",
+      "width",
+      "height",
+      "xOffset",
+      "byteOrder",
+      "bitmapUnit",
+      "bitmapBitOrder",
+      "bitmapPad",
+      "bitsPerPixel",
+      "bytesPerLine",
+      "visualClass",
+      "redMask",
+      "greenMask",
+      "blueMask",
+      "bitsPerRgb",
+      "colormapEntries",
+      "colours",
     ];
     return Object.fromEntries(names.map((name, i) => [name, field(i)]));
   }
@@ -36,19 +54,26 @@ function maskShape(mask) {
 
 function channel(pixel, { shift, bits }) {
   const value = (pixel >>> shift) & ((1 << bits) - 1);
-  return bits >= 8 ? value >>> (bits - 8) : Math.round((value * 255) / ((1 << bits) - 1));
+  return bits >= 8
+    ? value >>> (bits - 8)
+    : Math.round((value * 255) / ((1 << bits) - 1));
 }
 
 export function decodeXwd(buffer) {
-  if (buffer.length < HEADER_FIELDS * 4) throw new Error("an X window dump too short for its header");
+  if (buffer.length < HEADER_FIELDS * 4)
+    throw new Error("an X window dump too short for its header");
   const header = readHeader(buffer);
-  if (header.format !== Z_PIXMAP) throw new Error(`unsupported X window dump format ${header.format}`);
+  if (header.format !== Z_PIXMAP)
+    throw new Error(`unsupported X window dump format ${header.format}`);
   if (header.bitsPerPixel !== 24 && header.bitsPerPixel !== 32) {
-    throw new Error(`unsupported X window dump: ${header.bitsPerPixel} bits per pixel`);
+    throw new Error(
+      `unsupported X window dump: ${header.bitsPerPixel} bits per pixel`,
+    );
   }
   const { width, height, bytesPerLine, bitsPerPixel } = header;
   const start = header.headerSize + header.colours * 12;
-  if (buffer.length < start + bytesPerLine * height) throw new Error("a truncated X window dump");
+  if (buffer.length < start + bytesPerLine * height)
+    throw new Error("a truncated X window dump");
   const bytes = bitsPerPixel / 8;
   const msbFirst = header.byteOrder === MSB_FIRST;
   const red = maskShape(header.redMask);

@@ -27,14 +27,19 @@ after(async () => {
 // One request: role and claims for this transaction only, then the statement.
 function request(who, sql, vars = {}) {
   const role = who ? "authenticated" : "anon";
-  const claims = JSON.stringify(who ? { sub: who, role, aud: "authenticated" } : { role });
+  const claims = JSON.stringify(
+    who ? { sub: who, role, aud: "authenticated" } : { role },
+  );
   const text = `begin;
 set local role :"role";
 select set_config('request.jwt.claims', :'claims', true) \\g /dev/null
 ${sql}
 commit;
 `;
-  return db.psql(text, { user: "authenticator", vars: { role, claims, ...vars } });
+  return db.psql(text, {
+    user: "authenticator",
+    vars: { role, claims, ...vars },
+  });
 }
 
 const upsert = `insert into public.user_preferences (user_id, preferences, updated_at)
@@ -50,15 +55,63 @@ const theme = (name) => JSON.stringify({ theme: name });
 
 // In order: each case sees the rows the earlier ones left.
 const cases = [
-  ["A saves a row", userA, upsert, { owner: userA, preferences: theme("ocean") }, { out: "ocean" }],
-  ["A reads it", userA, readAll, {}, { rows: [{ user: userA, theme: "ocean" }] }],
-  ["A's second save replaces it", userA, upsert, { owner: userA, preferences: theme("rose") }, { out: "rose" }],
-  ["A still has one row", userA, readAll, {}, { rows: [{ user: userA, theme: "rose" }] }],
+  [
+    "A saves a row",
+    userA,
+    upsert,
+    { owner: userA, preferences: theme("ocean") },
+    { out: "ocean" },
+  ],
+  [
+    "A reads it",
+    userA,
+    readAll,
+    {},
+    { rows: [{ user: userA, theme: "ocean" }] },
+  ],
+  [
+    "A's second save replaces it",
+    userA,
+    upsert,
+    { owner: userA, preferences: theme("rose") },
+    { out: "rose" },
+  ],
+  [
+    "A still has one row",
+    userA,
+    readAll,
+    {},
+    { rows: [{ user: userA, theme: "rose" }] },
+  ],
   ["B sees none of A's rows", userB, readAll, {}, { rows: [] }],
-  ["B's update of A's row reaches nothing", userB, update, { owner: userA, preferences: theme("frost") }, { out: "0" }],
-  ["B cannot insert with A's id", userB, insert, { owner: userA, preferences: theme("frost") }, { sqlstate: "42501" }],
-  ["B cannot upsert over A's row", userB, upsert, { owner: userA, preferences: theme("frost") }, { sqlstate: "42501" }],
-  ["B saves their own row", userB, upsert, { owner: userB, preferences: theme("violet") }, { out: "violet" }],
+  [
+    "B's update of A's row reaches nothing",
+    userB,
+    update,
+    { owner: userA, preferences: theme("frost") },
+    { out: "0" },
+  ],
+  [
+    "B cannot insert with A's id",
+    userB,
+    insert,
+    { owner: userA, preferences: theme("frost") },
+    { sqlstate: "42501" },
+  ],
+  [
+    "B cannot upsert over A's row",
+    userB,
+    upsert,
+    { owner: userA, preferences: theme("frost") },
+    { sqlstate: "42501" },
+  ],
+  [
+    "B saves their own row",
+    userB,
+    upsert,
+    { owner: userB, preferences: theme("violet") },
+    { out: "violet" },
+  ],
   [
     "B cannot hand their row to A",
     userB,
@@ -66,11 +119,35 @@ const cases = [
     { owner: userA, self: userB },
     { sqlstate: "42501" },
   ],
-  ["B reads only their row", userB, readAll, {}, { rows: [{ user: userB, theme: "violet" }] }],
+  [
+    "B reads only their row",
+    userB,
+    readAll,
+    {},
+    { rows: [{ user: userB, theme: "violet" }] },
+  ],
   ["anonymous reads nothing", null, readAll, {}, { sqlstate: "42501" }],
-  ["anonymous cannot insert", null, insert, { owner: userA, preferences: theme("frost") }, { sqlstate: "42501" }],
-  ["anonymous cannot update", null, update, { owner: userA, preferences: theme("frost") }, { sqlstate: "42501" }],
-  ["A cannot delete their row", userA, "delete from public.user_preferences;", {}, { sqlstate: "42501" }],
+  [
+    "anonymous cannot insert",
+    null,
+    insert,
+    { owner: userA, preferences: theme("frost") },
+    { sqlstate: "42501" },
+  ],
+  [
+    "anonymous cannot update",
+    null,
+    update,
+    { owner: userA, preferences: theme("frost") },
+    { sqlstate: "42501" },
+  ],
+  [
+    "A cannot delete their row",
+    userA,
+    "delete from public.user_preferences;",
+    {},
+    { sqlstate: "42501" },
+  ],
 ];
 
 test("row-level policies of user_preferences, request by request", async (t) => {
@@ -83,7 +160,8 @@ test("row-level policies of user_preferences, request by request", async (t) => 
       } else {
         assert.ok(result.ok, result.message);
         if ("out" in expected) assert.equal(result.out, expected.out);
-        if ("rows" in expected) assert.deepEqual(JSON.parse(result.out), expected.rows);
+        if ("rows" in expected)
+          assert.deepEqual(JSON.parse(result.out), expected.rows);
       }
     });
   }

@@ -10,7 +10,9 @@ import { fakeBrowserEnv, launchApp, makeTempDir } from "../lib/harness.mjs";
 import { startPostgres } from "../lib/postgres.mjs";
 
 const CALLBACK = "http://127.0.0.1:47839/callback";
-const textOf = (selector) => `const node = document.querySelector(${JSON.stringify(selector)});
+const textOf = (
+  selector,
+) => `const node = document.querySelector(${JSON.stringify(selector)});
   return node ? node.textContent.trim() : null;`;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -25,8 +27,12 @@ async function poll(check, timeout = 30000) {
 }
 
 async function openAccountPage(app) {
-  await app.execute('window.__veltrane.setState({ settingsOpen: true, settingsTab: "account" })');
-  await app.waitFor('return document.querySelector(".account-pill") !== null', { what: "the account page" });
+  await app.execute(
+    'window.__veltrane.setState({ settingsOpen: true, settingsTab: "account" })',
+  );
+  await app.waitFor('return document.querySelector(".account-pill") !== null', {
+    what: "the account page",
+  });
 }
 
 // The status box (role status) of the account page shows exactly this text.
@@ -70,14 +76,20 @@ describe("with the account service", () => {
     service = running.service;
     const signup = await fetch(`${service.url}/auth/v1/signup`, {
       method: "POST",
-      headers: { apikey: service.publishableKey, "Content-Type": "application/json" },
+      headers: {
+        apikey: service.publishableKey,
+        "Content-Type": "application/json",
+      },
       body: JSON.stringify({ email, password }),
     });
     assert.equal(signup.status, 200);
     dataDir = makeTempDir();
     fs.writeFileSync(
       path.join(dataDir, "account.json"),
-      JSON.stringify({ url: service.url, publishableKey: service.publishableKey }),
+      JSON.stringify({
+        url: service.url,
+        publishableKey: service.publishableKey,
+      }),
     );
     app = await launchApp({ dataDir });
     await app.setWindowRect({ width: 1320, height: 820 });
@@ -91,17 +103,25 @@ describe("with the account service", () => {
   });
 
   test("password sign-in, save, a local change, load: the saved preferences come back", async () => {
-    assert.equal(await app.execute(textOf(".account-pill")), "Supabase подключён");
+    assert.equal(
+      await app.execute(textOf(".account-pill")),
+      "Supabase подключён",
+    );
     await app.screenshot("account-signed-out-1320");
     await app.type('.account-form input[name="email"]', email);
     await app.type('.account-form input[name="password"]', password);
     await app.click(".account-submit");
-    await waitForStatus(app, "Вход выполнен. Теперь можно синхронизировать настройки.");
+    await waitForStatus(
+      app,
+      "Вход выполнен. Теперь можно синхронизировать настройки.",
+    );
     await app.waitFor(`${textOf(".account-email")}`, { what: "the profile" });
     assert.equal(await app.execute(textOf(".account-email")), email);
     assert.equal(await app.execute(textOf(".account-avatar")), "M");
 
-    await app.execute('window.__veltrane.setState({ theme: "ocean", fontSize: 17, tabSize: 4, minimap: false })');
+    await app.execute(
+      'window.__veltrane.setState({ theme: "ocean", fontSize: 17, tabSize: 4, minimap: false })',
+    );
     await app.click(".account-sync-buttons button:first-child");
     await waitForStatus(app, "Настройки сохранены в Supabase.");
     const row = await db.psql(
@@ -113,15 +133,31 @@ describe("with the account service", () => {
     assert.ok(row.ok, row.message);
     const stored = JSON.parse(row.out);
     assert.deepEqual(stored.keys, [
-      "compactMode", "editorFont", "fontSize", "locale", "minimap", "renderWhitespace",
-      "showLineNumbers", "smoothCaret", "tabSize", "theme", "wordWrap",
+      "compactMode",
+      "editorFont",
+      "fontSize",
+      "locale",
+      "minimap",
+      "renderWhitespace",
+      "showLineNumbers",
+      "smoothCaret",
+      "tabSize",
+      "theme",
+      "wordWrap",
     ]);
     assert.deepEqual(
-      [stored.preferences.theme, stored.preferences.fontSize, stored.preferences.tabSize, stored.preferences.locale],
+      [
+        stored.preferences.theme,
+        stored.preferences.fontSize,
+        stored.preferences.tabSize,
+        stored.preferences.locale,
+      ],
       ["ocean", 17, 4, "ru"],
     );
 
-    await app.execute('window.__veltrane.setState({ theme: "frost", fontSize: 13, tabSize: 2, minimap: true })');
+    await app.execute(
+      'window.__veltrane.setState({ theme: "frost", fontSize: 13, tabSize: 2, minimap: true })',
+    );
     await app.click(".account-sync-buttons button:last-child");
     await waitForStatus(app, "Облачные настройки применены.");
     assert.deepEqual(
@@ -136,8 +172,14 @@ describe("with the account service", () => {
 
     // In the narrow window the status text lies below the fold: it is brought into view.
     await app.click(".account-profile button");
-    await waitForStatus(app, "Вы вышли из аккаунта. Локальные настройки сохранены.");
-    await app.waitFor('return document.querySelector(".account-form") !== null', { what: "the sign-in form" });
+    await waitForStatus(
+      app,
+      "Вы вышли из аккаунта. Локальные настройки сохранены.",
+    );
+    await app.waitFor(
+      'return document.querySelector(".account-form") !== null',
+      { what: "the sign-in form" },
+    );
     await app.waitFor(
       `const box = document.querySelector(".account-status").getBoundingClientRect();
        let view = document.querySelector(".account-status").parentElement;
@@ -154,9 +196,15 @@ describe("with the account service", () => {
     const before = browser.opened().length;
     await app.click('.account-provider[data-provider="google"]');
     const authorize = await poll(() =>
-      browser.opened().slice(before).find((url) => url.startsWith(`${service.url}/auth/v1/authorize`)),
+      browser
+        .opened()
+        .slice(before)
+        .find((url) => url.startsWith(`${service.url}/auth/v1/authorize`)),
     );
-    assert.ok(authorize, "the fake browser was given the authorisation address");
+    assert.ok(
+      authorize,
+      "the fake browser was given the authorisation address",
+    );
     const address = new URL(authorize);
     assert.equal(address.searchParams.get("provider"), "google");
     assert.equal(address.searchParams.get("redirect_to"), CALLBACK);
@@ -169,44 +217,85 @@ describe("with the account service", () => {
     const listener = await fetch(callback);
     assert.equal(listener.status, 200);
 
-    await waitForStatus(app, "Вход выполнен. Теперь можно синхронизировать настройки.");
+    await waitForStatus(
+      app,
+      "Вход выполнен. Теперь можно синхронизировать настройки.",
+    );
     await app.waitFor(`${textOf(".account-email")}`, { what: "the profile" });
-    assert.equal(await app.execute(textOf(".account-email")), "google.user@example.test");
-    assert.match(await app.execute(textOf(".account-profile-text")), /Аккаунт активен · google$/);
+    assert.equal(
+      await app.execute(textOf(".account-email")),
+      "google.user@example.test",
+    );
+    assert.match(
+      await app.execute(textOf(".account-profile-text")),
+      /Аккаунт активен · google$/,
+    );
 
     await app.click(".account-profile button");
-    await waitForStatus(app, "Вы вышли из аккаунта. Локальные настройки сохранены.");
-    await app.waitFor('return document.querySelector(".account-form") !== null', { what: "the sign-in form" });
+    await waitForStatus(
+      app,
+      "Вы вышли из аккаунта. Локальные настройки сохранены.",
+    );
+    await app.waitFor(
+      'return document.querySelector(".account-form") !== null',
+      { what: "the sign-in form" },
+    );
   });
 
   test("a browser sign-in that never gets a code ends with the time-out text", async () => {
-    await app.execute("window.__veltrane.setState({ accountPollCount: 3, accountPollInterval: 200 })");
+    await app.execute(
+      "window.__veltrane.setState({ accountPollCount: 3, accountPollInterval: 200 })",
+    );
     await app.click('.account-provider[data-provider="azure"]');
     await waitForStatus(
       app,
       "Ошибка входа: Время входа истекло или вход отменён Проверь OAuth Providers и Redirect URLs в Supabase.",
     );
-    assert.equal(await app.execute('return document.querySelector(".account-form") !== null'), true);
+    assert.equal(
+      await app.execute(
+        'return document.querySelector(".account-form") !== null',
+      ),
+      true,
+    );
   });
 
   test("a registration the service must confirm stays signed out; short passwords are not sent", async () => {
-    const submitDisabled = 'return document.querySelector(".account-submit").disabled;';
+    const submitDisabled =
+      'return document.querySelector(".account-submit").disabled;';
     await app.click(".account-mode:last-child");
     await app.execute("window.__veltrane.actions.account.setAuthEmail('')"); // the e-mail box keeps its text
     await app.type('.account-form input[name="email"]', "new@example.test");
     await app.type('.account-form input[name="password"]', "12345");
-    assert.equal(await app.execute(submitDisabled), true, "5 characters in register mode");
+    assert.equal(
+      await app.execute(submitDisabled),
+      true,
+      "5 characters in register mode",
+    );
     await app.click(".account-mode:first-child");
-    assert.equal(await app.execute(submitDisabled), true, "5 characters in login mode");
+    assert.equal(
+      await app.execute(submitDisabled),
+      true,
+      "5 characters in login mode",
+    );
     await app.click(".account-mode:last-child");
     await app.type('.account-form input[name="password"]', "6");
     assert.equal(await app.execute(submitDisabled), false);
 
     service.setConfirmEmail(true);
     await app.click(".account-submit");
-    await waitForStatus(app, "Проверь почту и подтверди регистрацию. Затем войди.");
-    assert.equal(await app.execute('return document.querySelector(".account-profile") === null'), true);
-    const user = await db.psql("select email_confirmed_at is null from auth.users where email = 'new@example.test';");
+    await waitForStatus(
+      app,
+      "Проверь почту и подтверди регистрацию. Затем войди.",
+    );
+    assert.equal(
+      await app.execute(
+        'return document.querySelector(".account-profile") === null',
+      ),
+      true,
+    );
+    const user = await db.psql(
+      "select email_confirmed_at is null from auth.users where email = 'new@example.test';",
+    );
     assert.equal(user.out, "t");
   });
 
@@ -216,20 +305,39 @@ describe("with the account service", () => {
     await app.type('.account-form input[name="email"]', email);
     await app.type('.account-form input[name="password"]', password);
     await app.click(".account-submit");
-    await waitForStatus(app, "Вход выполнен. Теперь можно синхронизировать настройки.");
+    await waitForStatus(
+      app,
+      "Вход выполнен. Теперь можно синхронизировать настройки.",
+    );
     await app.close();
     app = await launchApp({ dataDir });
     await openAccountPage(app);
-    await app.waitFor(`${textOf(".account-email")}`, { what: "the profile after a restart" });
+    await app.waitFor(`${textOf(".account-email")}`, {
+      what: "the profile after a restart",
+    });
     assert.equal(await app.execute(textOf(".account-email")), email);
-    assert.equal(await app.execute(textOf(".account-pill")), "Supabase подключён");
+    assert.equal(
+      await app.execute(textOf(".account-pill")),
+      "Supabase подключён",
+    );
     // Signing out at once, while the page still checks the user with the service, stays signed out.
     await app.click(".account-profile button");
-    await waitForStatus(app, "Вы вышли из аккаунта. Локальные настройки сохранены.");
-    await app.waitFor('return document.querySelector(".account-form") !== null', {
-      what: "the sign-in form after signing out",
-    });
+    await waitForStatus(
+      app,
+      "Вы вышли из аккаунта. Локальные настройки сохранены.",
+    );
+    await app.waitFor(
+      'return document.querySelector(".account-form") !== null',
+      {
+        what: "the sign-in form after signing out",
+      },
+    );
     await new Promise((resolve) => setTimeout(resolve, 2000));
-    assert.equal(await app.execute('return document.querySelector(".account-profile") === null'), true);
+    assert.equal(
+      await app.execute(
+        'return document.querySelector(".account-profile") === null',
+      ),
+      true,
+    );
   });
 });

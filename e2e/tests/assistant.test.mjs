@@ -186,9 +186,12 @@ describe("the AI drawer", () => {
     await app.waitForEditorReady();
     server.answer(ollamaAnswer("Поздний ответ", { delayMs: 12000 }));
     await ask(app, "Медленный вопрос");
-    await app.waitFor('return document.querySelector(".ai-send").textContent === "Генерация..."', {
-      what: "the busy send button",
-    });
+    await app.waitFor(
+      'return document.querySelector(".ai-send").textContent === "Генерация..."',
+      {
+        what: "the busy send button",
+      },
+    );
     await app.click('.ai-heading button[aria-label="Закрыть"]');
     assert.equal(
       await app.execute('return document.querySelector(".ai-drawer")'),
@@ -294,7 +297,10 @@ describe("the AI drawer", () => {
     };
     walk(dataDir);
     // The web view's own storage lies in the same folder, so the walk covered it.
-    assert.ok(fs.existsSync(path.join(dataDir, "webview")), fs.readdirSync(dataDir).join(", "));
+    assert.ok(
+      fs.existsSync(path.join(dataDir, "webview")),
+      fs.readdirSync(dataDir).join(", "),
+    );
     assert.deepEqual(found, []);
   });
 });

@@ -23,8 +23,14 @@ describe("the code editor", () => {
   test("mounts for hello.py with the sample text, and typing changes the document", async () => {
     await app.click('.document-tab[data-document-id="1"]');
     await app.waitForEditorReady();
-    assert.equal(await app.execute("return window.__veltrane.editor().getValue()"), SAMPLE);
-    assert.equal(await app.execute("return window.__veltrane.getState().editorReady"), true);
+    assert.equal(
+      await app.execute("return window.__veltrane.editor().getValue()"),
+      SAMPLE,
+    );
+    assert.equal(
+      await app.execute("return window.__veltrane.getState().editorReady"),
+      true,
+    );
     await app.click(".monaco-editor .view-lines");
     await app.typeKeys("x = 1");
     const value = await app.waitFor(
@@ -36,9 +42,12 @@ describe("the code editor", () => {
   });
 
   test("a typed key changes its line in place; screen reader support follows the desktop and the setting", async () => {
-    const support = "return window.__veltrane.editor().getRawOptions().accessibilitySupport";
+    const support =
+      "return window.__veltrane.editor().getRawOptions().accessibilitySupport";
     // The harness's desktop runs no screen reader: the editor leaves its hidden text field alone.
-    await app.waitFor("return window.__veltrane.getState().screenReaderRunning === false");
+    await app.waitFor(
+      "return window.__veltrane.getState().screenReaderRunning === false",
+    );
     assert.equal(await app.execute(support), "off");
 
     // Monaco draws spaces as no-break spaces.
@@ -67,8 +76,12 @@ describe("the code editor", () => {
     });
 
     // The setting turns the support on regardless, and back to the desktop's answer.
-    await app.execute('window.__veltrane.setState({ settingsOpen: true, settingsTab: "editor" })');
-    await app.waitFor('return document.querySelector(".settings-page")?.dataset.page === "editor"');
+    await app.execute(
+      'window.__veltrane.setState({ settingsOpen: true, settingsTab: "editor" })',
+    );
+    await app.waitFor(
+      'return document.querySelector(".settings-page")?.dataset.page === "editor"',
+    );
     const choose = (value) =>
       app.execute(
         `const select = document.querySelector('.settings-page select[aria-label="Программа чтения с экрана"]');
@@ -79,7 +92,10 @@ describe("the code editor", () => {
       );
     await choose("on");
     assert.equal(await app.execute(support), "on");
-    assert.equal(await app.execute('return localStorage.getItem("veltrane.screenReader")'), "on");
+    assert.equal(
+      await app.execute('return localStorage.getItem("veltrane.screenReader")'),
+      "on",
+    );
     await app.screenshot("settings-editor-screen-reader-1320");
     await app.setWindowRect({ width: 860, height: 820 });
     await app.screenshot("settings-editor-screen-reader-860");
@@ -90,7 +106,8 @@ describe("the code editor", () => {
   });
 
   test("typed characters reach the document without changing the editor's hidden text field, unless a screen reader is served", async () => {
-    const line5 = "return window.__veltrane.editor().getModel().getLineContent(5)";
+    const line5 =
+      "return window.__veltrane.editor().getModel().getLineContent(5)";
     await app.execute(`
       const editor = window.__veltrane.editor();
       editor.setPosition({ lineNumber: 5, column: 1 });
@@ -110,7 +127,9 @@ describe("the code editor", () => {
     });
     assert.equal(await app.execute("return window.__fieldInputs"), 0);
     assert.equal(
-      await app.execute('return document.querySelector("textarea.inputarea").value'),
+      await app.execute(
+        'return document.querySelector("textarea.inputarea").value',
+      ),
       "",
     );
 
@@ -132,7 +151,8 @@ describe("the code editor", () => {
        window.__veltrane.setState({ tabs: [...state.tabs, { id: 103, path: null, name: "peek.js", value, savedValue: "" }] });`,
     );
     await app.click('.document-tab[data-document-id="103"]');
-    const line = (n) => `return window.__veltrane.editor().getModel().getLineContent(${n})`;
+    const line = (n) =>
+      `return window.__veltrane.editor().getModel().getLineContent(${n})`;
     await app.waitFor(
       `return window.__veltrane.editor()?.getModel()?.uri.path.startsWith("/103/")`,
       {
@@ -168,12 +188,19 @@ describe("the code editor", () => {
     const sizes = [];
     for (let i = 0; i < 3; i++) {
       await app.wheel(".monaco-editor", -100, { ctrlKey: true });
-      sizes.push(await app.execute("return window.__veltrane.getState().fontSize"));
+      sizes.push(
+        await app.execute("return window.__veltrane.getState().fontSize"),
+      );
     }
     await app.wheel(".monaco-editor", 100, { ctrlKey: true });
-    sizes.push(await app.execute("return window.__veltrane.getState().fontSize"));
+    sizes.push(
+      await app.execute("return window.__veltrane.getState().fontSize"),
+    );
     assert.deepEqual(sizes, [31, 32, 32, 31]);
-    assert.equal(await app.execute('return localStorage.getItem("veltrane.fontSize")'), "31");
+    assert.equal(
+      await app.execute('return localStorage.getItem("veltrane.fontSize")'),
+      "31",
+    );
   });
 
   test("the theme frost turns the editor light at once", async () => {
@@ -235,11 +262,20 @@ describe("the code editor", () => {
     // The first line is broken in both; the large one has 20,000 more lines.
     await show(101, "small.js", "const = 1;\nlet x = 2;\n");
     assert.deepEqual(
-      await app.waitFor(syntaxMarkers, { timeout: 120000, what: "syntax markers" }),
+      await app.waitFor(syntaxMarkers, {
+        timeout: 120000,
+        what: "syntax markers",
+      }),
       [1],
     );
 
-    await show(102, "large.js", "const = 1;\n", "let value = 2; // note\n", 20000);
+    await show(
+      102,
+      "large.js",
+      "const = 1;\n",
+      "let value = 2; // note\n",
+      20000,
+    );
     const colours = await app.waitFor(
       `const spans = [...document.querySelectorAll(".monaco-editor .view-line span span")];
        const colour = (text) => { const s = spans.find((e) => e.textContent.replace(/\u00a0/g, " ").trim() === text); return s && getComputedStyle(s).color; };
@@ -247,15 +283,25 @@ describe("the code editor", () => {
        return keyword && name && comment && [keyword, name, comment];`,
       { what: "coloured tokens in the large document" },
     );
-    assert.equal(new Set(colours).size, 3, `keyword, identifier and comment colours: ${colours}`);
+    assert.equal(
+      new Set(colours).size,
+      3,
+      `keyword, identifier and comment colours: ${colours}`,
+    );
     assert.equal(await app.text(".status-language"), "javascript");
     // Validation would have answered for the small document by now.
     await new Promise((resolve) => setTimeout(resolve, 3000));
-    assert.deepEqual(await app.execute("return window.__veltrane.markers()"), []);
+    assert.deepEqual(
+      await app.execute("return window.__veltrane.markers()"),
+      [],
+    );
 
     await show(101, "small.js");
     assert.deepEqual(
-      await app.waitFor(syntaxMarkers, { timeout: 120000, what: "syntax markers again" }),
+      await app.waitFor(syntaxMarkers, {
+        timeout: 120000,
+        what: "syntax markers again",
+      }),
       [1],
     );
   });

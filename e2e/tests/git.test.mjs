@@ -65,7 +65,12 @@ describe("the Git view", () => {
         what: "three changed files",
       },
     );
-    assert.equal(await app.execute('return document.querySelector(".git-branch").textContent'), " Git · main");
+    assert.equal(
+      await app.execute(
+        'return document.querySelector(".git-branch").textContent',
+      ),
+      " Git · main",
+    );
     assert.equal(await app.text(".git-count"), "Изменений: 3");
     const rows =
       await app.execute(`return [...document.querySelectorAll(".git-file")].map((row) => [
@@ -207,7 +212,9 @@ describe("the Git view", () => {
       null,
     );
     assert.equal(
-      await app.execute('return document.querySelector(".git-branch").textContent'),
+      await app.execute(
+        'return document.querySelector(".git-branch").textContent',
+      ),
       " Git · нет ветки",
     );
     // The diff and the commit box keep what they held.

@@ -58,14 +58,19 @@ async function openFolder(app, folder) {
     what: "the explorer",
   });
   await app.click(".open-folder-button");
-  await app.waitFor(`return window.__veltrane.getState().root === ${JSON.stringify(folder)}`, {
-    what: "the opened folder",
-  });
+  await app.waitFor(
+    `return window.__veltrane.getState().root === ${JSON.stringify(folder)}`,
+    {
+      what: "the opened folder",
+    },
+  );
 }
 
 /** Opens a file as a person does from the explorer, and waits for its editor. */
 async function openFile(app, file) {
-  await app.execute(`return window.__veltrane.actions.tabs.openPath(${JSON.stringify(file)})`);
+  await app.execute(
+    `return window.__veltrane.actions.tabs.openPath(${JSON.stringify(file)})`,
+  );
   await app.waitForEditorReady();
   await app.waitFor(
     `const s = window.__veltrane.getState();
@@ -101,14 +106,17 @@ async function alertText(app) {
   try {
     return await app.send("GET", "/alert/text");
   } catch (error) {
-    if (error instanceof WebDriverError && /no such alert/.test(error.message)) return null;
+    if (error instanceof WebDriverError && /no such alert/.test(error.message))
+      return null;
     throw error;
   }
 }
 
 /** The status bar's language server item as drawn. */
 const statusServerText = (app) =>
-  app.execute(`return document.querySelector(".status-server")?.textContent ?? null`);
+  app.execute(
+    `return document.querySelector(".status-server")?.textContent ?? null`,
+  );
 
 /** Rests the pointer over a line and column of the editor; the hover's text once shown. */
 async function hoverAt(app, lineNumber, column, expected) {
@@ -140,11 +148,15 @@ async function hoverAt(app, lineNumber, column, expected) {
 }
 
 const serverState = (app, id) =>
-  app.execute(`return window.__veltrane.getState().lspStatus[${JSON.stringify(id)}] ?? null`);
+  app.execute(
+    `return window.__veltrane.getState().lspStatus[${JSON.stringify(id)}] ?? null`,
+  );
 
 /** The whole screen (the window and any dialog over it) as a PNG under e2e/artifacts. */
 function screenGrab(name) {
-  const image = decodeXwd(execFileSync("xwd", ["-root", "-silent"], { maxBuffer: 256 << 20 }));
+  const image = decodeXwd(
+    execFileSync("xwd", ["-root", "-silent"], { maxBuffer: 256 << 20 }),
+  );
   fs.mkdirSync(artifacts, { recursive: true });
   fs.writeFileSync(path.join(artifacts, `${name}.png`), encodePng(image));
 }
@@ -168,10 +180,12 @@ describe("language servers", () => {
     crashLog = path.join(project, "crash-starts.log");
     app = await launchApp();
     await app.execute(
-      `window.__veltrane.actions.languageServers.setLanguageServers(${JSON.stringify({
-        "rust-analyzer": ["node", fakeServer, "exit", crashLog],
-        gopls: ["node", fakeServer, "flood"],
-      })})`,
+      `window.__veltrane.actions.languageServers.setLanguageServers(${JSON.stringify(
+        {
+          "rust-analyzer": ["node", fakeServer, "exit", crashLog],
+          gopls: ["node", fakeServer, "flood"],
+        },
+      )})`,
     );
     await openFolder(app, project);
   });
@@ -202,12 +216,16 @@ describe("language servers", () => {
     // Undo takes the typed text back out for the next test.
     const original = fs.readFileSync(path.join(cpp, "main.cpp"), "utf8");
     for (let i = 0; i < 6; i++) {
-      const text = await app.execute("return window.__veltrane.editor().getModel().getValue()");
+      const text = await app.execute(
+        "return window.__veltrane.editor().getModel().getValue()",
+      );
       if (text === original) break;
       await app.press([Key.Control, "z"]);
     }
     assert.equal(
-      await app.execute("return window.__veltrane.editor().getModel().getValue()"),
+      await app.execute(
+        "return window.__veltrane.editor().getModel().getValue()",
+      ),
       original,
     );
   });
@@ -261,9 +279,12 @@ describe("language servers", () => {
     const b = path.join(project, "py/b.py");
     await caret(app, 8, 9);
     await app.press([Key.F2]);
-    await app.waitFor('return document.activeElement?.classList.contains("rename-input")', {
-      what: "the rename box with the keyboard focus",
-    });
+    await app.waitFor(
+      'return document.activeElement?.classList.contains("rename-input")',
+      {
+        what: "the rename box with the keyboard focus",
+      },
+    );
     await app.press([Key.Control, "a"]);
     await app.typeKeys("welcome");
     await app.press([Key.Enter]);
@@ -275,7 +296,10 @@ describe("language servers", () => {
     }
     assert.ok(question, "the confirmation of the closed file");
     // Named from the open folder.
-    assert.ok(question.split("\n").includes("py/b.py"), `the question names b.py: ${question}`);
+    assert.ok(
+      question.split("\n").includes("py/b.py"),
+      `the question names b.py: ${question}`,
+    );
     assert.ok(!question.includes("a.py"), "the open file is not asked about");
     screenGrab("lsp-rename-dialog");
     await app.send("POST", "/alert/accept", {});
@@ -284,10 +308,16 @@ describe("language servers", () => {
       { what: "the rename in the open document" },
     );
     const deadlineDisk = Date.now() + 5000;
-    while (!fs.readFileSync(b, "utf8").startsWith("def welcome(") && Date.now() < deadlineDisk) {
+    while (
+      !fs.readFileSync(b, "utf8").startsWith("def welcome(") &&
+      Date.now() < deadlineDisk
+    ) {
       await sleep(100);
     }
-    assert.match(fs.readFileSync(b, "utf8"), /^def welcome\(name: str, times: int\) -> str:/);
+    assert.match(
+      fs.readFileSync(b, "utf8"),
+      /^def welcome\(name: str, times: int\) -> str:/,
+    );
     // The open document's change is one step to undo, and not yet saved.
     assert.match(fs.readFileSync(a, "utf8"), /greet/);
     await app.press([Key.Control, "z"]);
@@ -303,17 +333,25 @@ describe("language servers", () => {
       `return window.__veltrane.getState().lspStatus["rust-analyzer"]?.phase === "failed"`,
       { what: "the server given up", timeout: 20000 },
     );
-    const starts = () => fs.readFileSync(crashLog, "utf8").trim().split("\n").length;
+    const starts = () =>
+      fs.readFileSync(crashLog, "utf8").trim().split("\n").length;
     assert.equal(starts(), 3);
     await sleep(2500);
     assert.equal(starts(), 3, "no start after giving up");
     const { message } = await serverState(app, "rust-analyzer");
     assert.match(message, /stopped 3 times/);
     assert.equal(await statusServerText(app), message);
-    assert.equal(await app.execute(`return document.querySelectorAll(".status-server").length`), 1);
+    assert.equal(
+      await app.execute(
+        `return document.querySelectorAll(".status-server").length`,
+      ),
+      1,
+    );
     assert.equal(await alertText(app), null);
     assert.equal(
-      await app.execute(`return document.querySelector(".notice-bar")?.textContent ?? null`),
+      await app.execute(
+        `return document.querySelector(".notice-bar")?.textContent ?? null`,
+      ),
       null,
     );
     await app.screenshot("lsp-failed");
@@ -321,15 +359,19 @@ describe("language servers", () => {
 
   test("a server flooding diagnostics leaves typing alone", async () => {
     await openFile(app, path.join(project, "flood/main.go"));
-    await app.waitFor(`return window.__veltrane.getState().lspStatus.gopls?.phase === "running"`, {
-      what: "the flooding server running",
-      timeout: 15000,
-    });
+    await app.waitFor(
+      `return window.__veltrane.getState().lspStatus.gopls?.phase === "running"`,
+      {
+        what: "the flooding server running",
+        timeout: 15000,
+      },
+    );
     await app.waitFor(
       `return window.__veltrane.markers().some((m) => m.message.startsWith("flood"))`,
       { what: "the flood's markers", timeout: 10000 },
     );
-    const typed = "// every key of this line arrives while the server floods 0123456789";
+    const typed =
+      "// every key of this line arrives while the server floods 0123456789";
     await caret(app, 2, 1);
     await app.typeKeys(typed);
     const text = await app.waitFor(
@@ -359,7 +401,9 @@ describe("language servers", () => {
   });
 
   test("no script errors in the console", async () => {
-    const errors = app.log.split("\n").filter((line) => /CONSOLE .*ERROR|Unhandled/i.test(line));
+    const errors = app.log
+      .split("\n")
+      .filter((line) => /CONSOLE .*ERROR|Unhandled/i.test(line));
     assert.deepEqual(errors, []);
   });
 });
@@ -376,7 +420,8 @@ describe("a language server that is not installed", () => {
     // Every program of the system but clangd.
     bin = makeTempDir("veltrane-path-");
     for (const name of fs.readdirSync("/usr/bin")) {
-      if (name !== "clangd") fs.symlinkSync(path.join("/usr/bin", name), path.join(bin, name));
+      if (name !== "clangd")
+        fs.symlinkSync(path.join("/usr/bin", name), path.join(bin, name));
     }
     const project = makeTempDir("veltrane-lsp-missing-");
     const cpp = cppProject(project);
@@ -391,7 +436,9 @@ describe("a language server that is not installed", () => {
     assert.equal(await statusServerText(app), "clangd");
     assert.equal(await alertText(app), null);
     assert.equal(
-      await app.execute(`return document.querySelector(".notice-bar")?.textContent ?? null`),
+      await app.execute(
+        `return document.querySelector(".notice-bar")?.textContent ?? null`,
+      ),
       null,
     );
     await app.screenshot("lsp-missing");

@@ -170,6 +170,7 @@ const BUTTON = {
   bookmarks: activity(9),
   snippets: activity(10),
   dashboard: activity(11),
+  debug: activity(12),
 };
 
 const shownNow = (app, selector) =>
@@ -339,6 +340,10 @@ function steps(repo) {
     {
       name: "dashboard",
       run: click(BUTTON.dashboard, ".snippets-view .hub-notes"),
+    },
+    {
+      name: "debug",
+      run: click(BUTTON.debug, ".run-debug-view .debug-config"),
     },
     {
       name: "palette",

@@ -15,8 +15,15 @@ describe("the program's lifetime", () => {
       const deadline = Date.now() + 5000;
       await app.send("DELETE", "/window");
       while (alive(app.appPid) && Date.now() < deadline) await sleep(50);
-      assert.equal(alive(app.appPid), false, "the program still runs after its window closed");
-      assert.ok(Date.now() < deadline, "the program waited for the command before it ended");
+      assert.equal(
+        alive(app.appPid),
+        false,
+        "the program still runs after its window closed",
+      );
+      assert.ok(
+        Date.now() < deadline,
+        "the program waited for the command before it ended",
+      );
     } finally {
       await app.close();
     }

@@ -10,7 +10,9 @@ async function waitForOpened(browser, url) {
     if (browser.opened().includes(url)) return;
     await sleep(100);
   }
-  assert.fail(`the default browser never got ${url}; it got ${JSON.stringify(browser.opened())}`);
+  assert.fail(
+    `the default browser never got ${url}; it got ${JSON.stringify(browser.opened())}`,
+  );
 }
 
 describe("links and navigation", () => {
@@ -25,9 +27,20 @@ describe("links and navigation", () => {
   });
 
   const stillHere = async () => {
-    assert.equal(await app.execute("return location.href"), "veltrane://app/index.html");
-    assert.equal(await app.execute("return window.__veltraneMarker"), 42, "the page was reloaded");
-    assert.equal((await app.send("GET", "/window/handles")).length, 1, "a second window opened");
+    assert.equal(
+      await app.execute("return location.href"),
+      "veltrane://app/index.html",
+    );
+    assert.equal(
+      await app.execute("return window.__veltraneMarker"),
+      42,
+      "the page was reloaded",
+    );
+    assert.equal(
+      (await app.send("GET", "/window/handles")).length,
+      1,
+      "a second window opened",
+    );
   };
 
   const addLink = (id, href, target) =>
@@ -43,7 +56,8 @@ describe("links and navigation", () => {
       href,
       target,
     );
-  const removeLink = (id) => app.execute("document.getElementById(arguments[0]).remove()", id);
+  const removeLink = (id) =>
+    app.execute("document.getElementById(arguments[0]).remove()", id);
 
   test("refused: other schemes and navigation by script", async () => {
     await addLink("file-link", "file:///etc/hostname", "_blank");

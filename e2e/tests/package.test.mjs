@@ -5,9 +5,16 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchApp, makeTempDir, repoRoot, xWindowProperties } from "../lib/harness.mjs";
+import {
+  launchApp,
+  makeTempDir,
+  repoRoot,
+  xWindowProperties,
+} from "../lib/harness.mjs";
 
-const arch = execFileSync("dpkg", ["--print-architecture"], { encoding: "utf8" }).trim();
+const arch = execFileSync("dpkg", ["--print-architecture"], {
+  encoding: "utf8",
+}).trim();
 const deb = path.join(repoRoot, `build/veltrane-studio_1.0.0_${arch}.deb`);
 const missingPackage = fs.existsSync(deb)
   ? false
@@ -42,7 +49,9 @@ describe("the installed package", { skip: missingPackage }, () => {
       ok: true,
       value: { edition: "installed", resources_loaded: true },
     });
-    const shipped = fs.readdirSync(path.join(repoRoot, "resources/plugins")).length;
+    const shipped = fs.readdirSync(
+      path.join(repoRoot, "resources/plugins"),
+    ).length;
     const plugins = await app.invoke("list_installed_plugins");
     assert.equal(plugins.value.length, shipped);
     const templates = await app.invoke("list_installed_templates");
@@ -57,7 +66,10 @@ describe("the installed package", { skip: missingPackage }, () => {
     const wmClass = entry.match(/^StartupWMClass=(.*)$/m)[1];
     const x = xWindowProperties("Veltrane Studio 1.0");
     assert.ok(x, "no X window titled Veltrane Studio 1.0");
-    assert.match(x.props, new RegExp(`WM_CLASS\\(STRING\\) = "${wmClass}", "${wmClass}"`));
+    assert.match(
+      x.props,
+      new RegExp(`WM_CLASS\\(STRING\\) = "${wmClass}", "${wmClass}"`),
+    );
   });
 
   test("hands the resolved command-line paths to the page", async () => {
@@ -74,16 +86,22 @@ describe("the installed package", { skip: missingPackage }, () => {
 
   test("opens the folder and the file, and shows the error for the missing path", async () => {
     const real = fs.realpathSync(project);
-    await app.waitFor(`return window.__veltrane.getState().root === ${JSON.stringify(real)}`, {
-      what: "the folder from the command line",
-    });
+    await app.waitFor(
+      `return window.__veltrane.getState().root === ${JSON.stringify(real)}`,
+      {
+        what: "the folder from the command line",
+      },
+    );
     const file = path.join(real, "notes.md");
     await app.waitFor(
       `const s = window.__veltrane.getState();
        return !s.homeVisible && s.tabs.find((d) => d.id === s.activeTabId)?.path === ${JSON.stringify(file)}`,
       { what: "the file from the command line in the active tab" },
     );
-    assert.deepEqual(await app.execute("return window.__veltrane.getState().recentFolders"), [real]);
+    assert.deepEqual(
+      await app.execute("return window.__veltrane.getState().recentFolders"),
+      [real],
+    );
     await app.waitFor("return document.querySelector('.notice-text')");
     assert.equal(
       await app.text(".notice-text"),
@@ -92,16 +110,26 @@ describe("the installed package", { skip: missingPackage }, () => {
   });
 
   test("shows the shipped plugins and templates in the plugins view", async () => {
-    const shipped = fs.readdirSync(path.join(repoRoot, "resources/plugins")).length;
-    await app.execute('window.__veltrane.setState({ sidebar: true, sidebarView: "plugins" })');
+    const shipped = fs.readdirSync(
+      path.join(repoRoot, "resources/plugins"),
+    ).length;
+    await app.execute(
+      'window.__veltrane.setState({ sidebar: true, sidebarView: "plugins" })',
+    );
     await app.waitFor(
       `return document.querySelectorAll(".installed-plugin").length === ${shipped}`,
       { what: `${shipped} installed plugin cards` },
     );
-    assert.equal(await app.text(".plugins-disk-title"), "Установленные плагины из папки plugins");
+    assert.equal(
+      await app.text(".plugins-disk-title"),
+      "Установленные плагины из папки plugins",
+    );
     const templates = await app.execute(
       'return [...document.querySelectorAll(".plugins-template")].map((b) => b.textContent)',
     );
-    assert.ok(templates.includes("python / main.py"), JSON.stringify(templates));
+    assert.ok(
+      templates.includes("python / main.py"),
+      JSON.stringify(templates),
+    );
   });
 });

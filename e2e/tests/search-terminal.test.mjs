@@ -77,7 +77,8 @@ describe("search and terminal", () => {
         what: "one match",
       },
     );
-    const place = 'return document.querySelector(".search-match-place").textContent';
+    const place =
+      'return document.querySelector(".search-match-place").textContent';
     assert.equal(await app.execute(place), "target.js:27");
     await app.click(".search-match");
     const file = path.join(root, "target.js");

@@ -9,7 +9,10 @@ import { binary, ensureDisplay, makeTempDir } from "../lib/harness.mjs";
 // program still running after the time limit is ended by its PID.
 function run(executable, args, env, timeoutMs = 20000) {
   return new Promise((resolve) => {
-    const child = spawn(executable, args, { env, stdio: ["ignore", "ignore", "pipe"] });
+    const child = spawn(executable, args, {
+      env,
+      stdio: ["ignore", "ignore", "pipe"],
+    });
     let stderr = "";
     child.stderr.on("data", (chunk) => (stderr += chunk));
     const timer = setTimeout(() => child.kill("SIGKILL"), timeoutMs);
@@ -42,13 +45,26 @@ describe("start-up failures", () => {
     fs.chmodSync(executable, 0o755);
     // The window module lies beside the executable.
     const windowModule = "veltrane-window.so";
-    fs.copyFileSync(path.join(path.dirname(binary), windowModule), path.join(program, windowModule));
+    fs.copyFileSync(
+      path.join(path.dirname(binary), windowModule),
+      path.join(program, windowModule),
+    );
     fs.mkdirSync(path.join(program, "resources"));
-    fs.writeFileSync(path.join(program, "resources", "install-mode.json"), "{}");
+    fs.writeFileSync(
+      path.join(program, "resources", "install-mode.json"),
+      "{}",
+    );
     const dataDir = makeTempDir();
-    fs.writeFileSync(path.join(dataDir, "logs"), "a file where the folder belongs");
+    fs.writeFileSync(
+      path.join(dataDir, "logs"),
+      "a file where the folder belongs",
+    );
 
-    const env = { ...process.env, GSETTINGS_BACKEND: "memory", NO_AT_BRIDGE: "1" };
+    const env = {
+      ...process.env,
+      GSETTINGS_BACKEND: "memory",
+      NO_AT_BRIDGE: "1",
+    };
     const result = await run(executable, [`--data-dir=${dataDir}`], env);
     assert.equal(result.code, 1, result.stderr);
     assert.match(

@@ -3,11 +3,17 @@ import { describe, test } from "node:test";
 import { launchApp, makeTempDir } from "../lib/harness.mjs";
 
 const readStorage = (app, keys) =>
-  app.execute("return Object.fromEntries(arguments[0].map((k) => [k, localStorage.getItem(k)]))", keys);
+  app.execute(
+    "return Object.fromEntries(arguments[0].map((k) => [k, localStorage.getItem(k)]))",
+    keys,
+  );
 
 // Stores the given keys, reloads the page and waits until it is ready again.
 async function reloadWith(app, entries) {
-  await app.execute("for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v)", entries);
+  await app.execute(
+    "for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v)",
+    entries,
+  );
   await app.send("POST", "/refresh", {});
   await app.waitForAppReady();
 }
@@ -17,16 +23,27 @@ describe("the page's local storage", () => {
     const dataDir = makeTempDir();
     let app = await launchApp({ dataDir });
     try {
-      await app.execute('localStorage.setItem("e2e.kept", "кept across restarts")');
+      await app.execute(
+        'localStorage.setItem("e2e.kept", "кept across restarts")',
+      );
       await app.execute("window.__veltrane.setState({ fontSize: 21 })");
-      assert.equal(await app.execute('return localStorage.getItem("veltrane.fontSize")'), "21");
+      assert.equal(
+        await app.execute('return localStorage.getItem("veltrane.fontSize")'),
+        "21",
+      );
     } finally {
       await app.close();
     }
     app = await launchApp({ dataDir });
     try {
-      assert.equal(await app.execute('return localStorage.getItem("e2e.kept")'), "кept across restarts");
-      assert.equal(await app.execute("return window.__veltrane.getState().fontSize"), 21);
+      assert.equal(
+        await app.execute('return localStorage.getItem("e2e.kept")'),
+        "кept across restarts",
+      );
+      assert.equal(
+        await app.execute("return window.__veltrane.getState().fontSize"),
+        21,
+      );
     } finally {
       await app.close();
     }
@@ -54,9 +71,18 @@ describe("the page's local storage", () => {
         .catch(() => false);
       assert.ok(
         stored,
-        JSON.stringify(await readStorage(app, ["veltrane.fontSize", "veltrane.locale", "veltrane.theme"])),
+        JSON.stringify(
+          await readStorage(app, [
+            "veltrane.fontSize",
+            "veltrane.locale",
+            "veltrane.theme",
+          ]),
+        ),
       );
-      assert.equal(await app.execute("return document.documentElement.lang"), "ru");
+      assert.equal(
+        await app.execute("return document.documentElement.lang"),
+        "ru",
+      );
       assert.match(await app.text("body"), /Новый файл/);
     } finally {
       await app.close();
@@ -71,7 +97,10 @@ describe("the page's local storage", () => {
         ["uk", /Новий файл/],
       ]) {
         await reloadWith(app, { "veltrane.locale": locale });
-        assert.equal(await app.execute("return window.__veltrane.getState().locale"), locale);
+        assert.equal(
+          await app.execute("return window.__veltrane.getState().locale"),
+          locale,
+        );
         assert.match(await app.text("body"), text, locale);
       }
     } finally {

@@ -2,7 +2,12 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import { after, before, describe, test } from "node:test";
-import { descendantPids, ensureDisplay, launchApp, xWindowProperties } from "../lib/harness.mjs";
+import {
+  descendantPids,
+  ensureDisplay,
+  launchApp,
+  xWindowProperties,
+} from "../lib/harness.mjs";
 import { decodePng } from "../lib/png.mjs";
 
 describe("the window", () => {
@@ -17,16 +22,24 @@ describe("the window", () => {
   test("has the title, the inner size and the minimum size", async () => {
     const x = xWindowProperties("Veltrane Studio 1.0");
     assert.ok(x, "no X window titled Veltrane Studio 1.0");
-    assert.match(x.props, /_NET_WM_NAME\(UTF8_STRING\) = "Veltrane Studio 1\.0"/);
+    assert.match(
+      x.props,
+      /_NET_WM_NAME\(UTF8_STRING\) = "Veltrane Studio 1\.0"/,
+    );
     assert.match(x.props, /program specified minimum size: 850 by 540/);
     assert.match(x.info, /Width: 1320/);
     assert.match(x.info, /Height: 820/);
 
-    const inner = await app.execute("return [window.innerWidth, window.innerHeight]");
+    const inner = await app.execute(
+      "return [window.innerWidth, window.innerHeight]",
+    );
     assert.deepEqual(inner, [1320, 820]);
 
     const rect = await app.setWindowRect({ width: 400, height: 300 });
-    assert.ok(rect.width >= 850 && rect.height >= 540, `shrunk to ${rect.width}×${rect.height}`);
+    assert.ok(
+      rect.width >= 850 && rect.height >= 540,
+      `shrunk to ${rect.width}×${rect.height}`,
+    );
     await app.setWindowRect({ width: 1320, height: 820 });
   });
 
@@ -45,7 +58,11 @@ describe("the window", () => {
       [image.width >> 1, image.height >> 1],
       [image.width - 10, image.height - 10],
     ]) {
-      assert.deepEqual(image.pixel(x, y), [0x0b, 0x12, 0x21], `pixel at ${x},${y}`);
+      assert.deepEqual(
+        image.pixel(x, y),
+        [0x0b, 0x12, 0x21],
+        `pixel at ${x},${y}`,
+      );
     }
   });
 
@@ -62,7 +79,9 @@ describe("the window", () => {
                  html: body.startsWith("<!doctype html>") };
       })).then(done, (error) => done(String(error)));`);
     assert.ok(Array.isArray(responses), String(responses));
-    const byUrl = Object.fromEntries(responses.map((r) => [new URL(r.url, "veltrane://app/").pathname, r]));
+    const byUrl = Object.fromEntries(
+      responses.map((r) => [new URL(r.url, "veltrane://app/").pathname, r]),
+    );
     for (const route of ["/index.html", "/", "/some/route"]) {
       assert.equal(byUrl[route].status, 200, route);
       assert.equal(byUrl[route].type, "text/html; charset=utf-8", route);
@@ -84,37 +103,66 @@ describe("the render choice", () => {
   const dmabufOff = (app) => {
     const web = descendantPids(app.appPid).find((pid) => {
       try {
-        return fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces";
+        return (
+          fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim() ===
+          "WebKitWebProces"
+        );
       } catch {
         return false;
       }
     });
     assert.ok(web, "no web process");
-    return fs.readFileSync(`/proc/${web}/environ`, "latin1").split("\0").includes("WEBKIT_DISABLE_DMABUF_RENDERER=1");
+    return fs
+      .readFileSync(`/proc/${web}/environ`, "latin1")
+      .split("\0")
+      .includes("WEBKIT_DISABLE_DMABUF_RENDERER=1");
   };
   const gpuMachine = () => {
-    const nodes = fs.existsSync("/dev/dri") && fs.readdirSync("/dev/dri").some((n) => n.startsWith("renderD"));
-    const extensions = execFileSync("xdpyinfo", ["-queryExtensions"], { encoding: "utf8" });
+    const nodes =
+      fs.existsSync("/dev/dri") &&
+      fs.readdirSync("/dev/dri").some((n) => n.startsWith("renderD"));
+    const extensions = execFileSync("xdpyinfo", ["-queryExtensions"], {
+      encoding: "utf8",
+    });
     return nodes && /\bDRI[23]\b/.test(extensions);
   };
   const setOutside = "WEBKIT_DISABLE_DMABUF_RENDERER" in process.env;
   const cases = [
-    { what: "the machine's choice", args: [], env: {}, off: () => !gpuMachine() },
+    {
+      what: "the machine's choice",
+      args: [],
+      env: {},
+      off: () => !gpuMachine(),
+    },
     { what: "--render=gpu", args: ["--render=gpu"], env: {}, off: () => false },
-    { what: "VELTRANE_RENDER=gpu", args: [], env: { VELTRANE_RENDER: "gpu" }, off: () => false },
-    { what: "--render=software over VELTRANE_RENDER=gpu", args: ["--render=software"], env: { VELTRANE_RENDER: "gpu" }, off: () => true },
+    {
+      what: "VELTRANE_RENDER=gpu",
+      args: [],
+      env: { VELTRANE_RENDER: "gpu" },
+      off: () => false,
+    },
+    {
+      what: "--render=software over VELTRANE_RENDER=gpu",
+      args: ["--render=software"],
+      env: { VELTRANE_RENDER: "gpu" },
+      off: () => true,
+    },
   ];
   for (const { what, args, env, off } of cases) {
-    test(what, { skip: setOutside && "WEBKIT_DISABLE_DMABUF_RENDERER is set outside" }, async () => {
-      await ensureDisplay();
-      const app = await launchApp({ args, env });
-      try {
-        assert.equal(dmabufOff(app), off());
-        const image = decodePng(await app.screenshot());
-        assert.deepEqual([image.width, image.height], [1320, 820]);
-      } finally {
-        await app.close();
-      }
-    });
+    test(
+      what,
+      { skip: setOutside && "WEBKIT_DISABLE_DMABUF_RENDERER is set outside" },
+      async () => {
+        await ensureDisplay();
+        const app = await launchApp({ args, env });
+        try {
+          assert.equal(dmabufOff(app), off());
+          const image = decodePng(await app.screenshot());
+          assert.deepEqual([image.width, image.height], [1320, 820]);
+        } finally {
+          await app.close();
+        }
+      },
+    );
   }
 });

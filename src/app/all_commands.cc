@@ -7,6 +7,7 @@
 #include "app/save_backups.h"
 #include "app/startup_paths.h"
 #include "auth/auth_commands.h"
+#include "debug/debug_commands.h"
 #include "git/git_commands.h"
 #include "lsp/lsp_commands.h"
 #include "search/search_commands.h"
@@ -28,6 +29,7 @@ CommandTable build_command_table() {
   register_terminal_commands(table);
   register_watch_commands(table);
   register_lsp_commands(table);
+  register_debug_commands(table);
   table.add(
       {"app_version", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
          return Json(config::kVersion);

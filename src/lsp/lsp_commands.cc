@@ -1,13 +1,11 @@
 #include "lsp/lsp_commands.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 
 #include "lsp/server_session.h"
 #include "lsp/server_table.h"
+#include "lsp/session_registry.h"
 #include "streams/stream_hub.h"
 #include "workspace/project_root.h"
 
@@ -19,46 +17,12 @@ using lsp::ServerSession;
 // How long the end of the program waits for servers to shut down before their groups are killed.
 constexpr std::chrono::milliseconds kExitWait(1500);
 
-// The sessions by hub and stream id, so that lsp_send finds its server. (A program has one hub;
-// tests have many, whose ids repeat.)
-class Sessions {
- public:
-  using Key = std::pair<const StreamHub*, std::string>;
-  void add(const Key& key, std::shared_ptr<ServerSession> session) {
-    std::lock_guard lock(mutex_);
-    sessions_[key] = std::move(session);
-  }
-  void remove(const Key& key, const ServerSession* session) {
-    {
-      std::lock_guard lock(mutex_);
-      auto found = sessions_.find(key);
-      if (found != sessions_.end() && found->second.get() == session) sessions_.erase(found);
-    }
-    gone_.notify_all();
-  }
-  std::shared_ptr<ServerSession> find(const Key& key) {
-    std::lock_guard lock(mutex_);
-    auto found = sessions_.find(key);
-    return found == sessions_.end() ? nullptr : found->second;
-  }
-  // The program ends: every server is asked to end, and whatever is left is killed.
-  void end_all() {
-    std::unique_lock lock(mutex_);
-    for (auto& [key, session] : sessions_) session->cancel();
-    gone_.wait_for(lock, kExitWait, [this] { return sessions_.empty(); });
-    for (auto& [key, session] : sessions_) session->kill_now();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable gone_;
-  std::map<Key, std::shared_ptr<ServerSession>> sessions_;
-};
+using Sessions = lsp::SessionRegistry<ServerSession>;
 
 Sessions& sessions() {
   static auto* all = [] {
     auto* created = new Sessions();  // never destroyed: stream threads may outlive main
-    std::atexit([] { sessions().end_all(); });
+    std::atexit([] { sessions().end_all(kExitWait); });
     return created;
   }();
   return *all;

@@ -13,6 +13,7 @@ import { attachGitMarks } from "./gitDecorations";
 import { monaco } from "./monaco";
 import { stopLanguageServices } from "./languageService";
 import { startLanguageServers } from "./languageServers";
+import { attachDebugging } from "./debugging";
 import { typeDirectly } from "./directTyping";
 import {
   accessibilityOptions,
@@ -84,6 +85,7 @@ export default function CodeEditor({
     });
 
     const directTyping = typeDirectly(element, editor, () => screenReader);
+    const debugging = attachDebugging(editor, model, documentId);
 
     const live = liveText(model, doc.value, doc.savedValue, !isModified(doc));
     let applying = false;
@@ -222,6 +224,7 @@ export default function CodeEditor({
       unsubscribe();
       directTyping.dispose();
       gitMarks?.dispose();
+      debugging.dispose();
       cursorListener.dispose();
       reportCursor.cancel();
       contentListener.dispose();

@@ -1,4 +1,5 @@
 import { changesTexts } from "./changes";
+import { debugTexts } from "./debug";
 import { frameTexts } from "./frame";
 import { gitTexts } from "./git";
 import { homeTexts } from "./home";
@@ -21,6 +22,7 @@ const DICTIONARIES = {
   search: searchTexts,
   lsp: languageServersTexts,
   git: gitTexts,
+  debug: debugTexts,
 };
 
 type Dictionaries = typeof DICTIONARIES;

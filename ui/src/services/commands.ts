@@ -2,6 +2,7 @@ import type {
   AccountConfig,
   CommandOutput,
   EditionInfo,
+  GitBlameEvent,
   GitBranch,
   GitCommitEntry,
   GitOverview,
@@ -101,6 +102,32 @@ export interface LspStart {
   root: string;
 }
 
+/** A debug adapter the back end knows (`debug_adapters`). */
+export interface DebugAdapterInfo {
+  id: string;
+  name: string;
+  languages: string[];
+  command: string[];
+  found: boolean;
+  /** The Debian package that brings it. */
+  package: string;
+}
+
+/**
+ * An event of a debug adapter's stream: a Debug Adapter Protocol message, the adapter exited
+ * after the page's disconnect, or it stopped on its own (the text says why). The stream ends
+ * after `exited` and `failed`.
+ */
+export type DebugEvent =
+  { message: Record<string, unknown> } | { exited: { code: number } } | { failed: string };
+
+/** The reply of `debug_start`. */
+export interface DebugStart {
+  stream: StreamStart<DebugEvent>;
+  adapter: string;
+  name: string;
+}
+
 const spec =
   <R>() =>
   <const A extends Record<string, ArgType>>(args: A): Spec<A, R> => ({ args });
@@ -148,6 +175,7 @@ export const COMMANDS = {
     quiet: "boolean",
   }),
   git_remote_answer: spec<null>()({ stream: "string", id: "string", answer: "string?" }),
+  git_blame_start: spec<StreamStart<GitBlameEvent>>()({ path: "string" }),
   git_index_text: spec<IndexText>()({ folder: "string", path: "string" }),
   git_head_text: spec<IndexText>()({ folder: "string", path: "string" }),
   git_operation: spec<GitOperation>()({ root: "string" }),
@@ -193,6 +221,13 @@ export const COMMANDS = {
     overrides: "object?",
   }),
   lsp_send: spec<Record<string, never>>()({ stream: "string", message: "object" }),
+  debug_adapters: spec<{ adapters: DebugAdapterInfo[] }>()({ overrides: "object?" }),
+  debug_start: spec<DebugStart>()({
+    adapter: "string",
+    folder: "string",
+    overrides: "object?",
+  }),
+  debug_send: spec<Record<string, never>>()({ stream: "string", message: "object" }),
   terminal_resize: spec<null>()({ id: "string", columns: "string", rows: "string" }),
   // The window's own facilities, answered by the window rather than the command table.
   "shell:open_dialog": spec<string | string[] | null>()({

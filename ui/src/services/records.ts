@@ -215,3 +215,15 @@ export interface GitOperation {
   /** Absolute paths of the files still in conflict. */
   conflicts: string[];
 }
+
+/** Blame as Git finds it: runs of lines and, the first time, their commit's details. */
+export interface GitBlameEvent {
+  groups: {
+    commit: string;
+    line: number;
+    count: number;
+    author?: string;
+    time?: number;
+    summary?: string;
+  }[];
+}

@@ -1,4 +1,5 @@
 import type { Message } from "../i18n/texts";
+import { debugCommands, type DebugCommandId } from "./debugCommands";
 import type { SidebarView } from "./frame";
 import type { PaletteCommandId } from "./paletteOrder";
 import { bookmarkFile, isBookmarked } from "./snippets";
@@ -22,7 +23,8 @@ export interface UserCommand {
   checked?(state: WorkbenchState): boolean;
 }
 
-export type CommandId = PaletteCommandId | "commandPalette" | "saveAs" | "closeTab";
+export type CommandId =
+  PaletteCommandId | DebugCommandId | "commandPalette" | "saveAs" | "closeTab";
 
 /** Reads and changes the state for the few commands that need no area action. */
 interface StoreAccess {
@@ -422,6 +424,7 @@ export function createCommands(
       },
       enabled: (state) => activeDocument(state) !== undefined,
     },
+    ...debugCommands(actions),
   ];
   // A command that leaves a view with an input open has that input take the keys typed while
   // the view loads.

@@ -7,7 +7,15 @@ import type { Slice } from "./slice";
 // The frame: sidebar, top bar menus, zen mode, the statistics strip and the notice bar.
 
 export type SidebarView =
-  "files" | "search" | "outline" | "plugins" | "git" | "bookmarks" | "snippets" | "dashboard";
+  | "files"
+  | "search"
+  | "outline"
+  | "plugins"
+  | "git"
+  | "bookmarks"
+  | "snippets"
+  | "dashboard"
+  | "debug";
 
 export interface FrameState {
   sidebar: boolean;

@@ -41,9 +41,13 @@ describe("writing the store", () => {
       "veltrane.drafts.v1": "[]",
       "veltrane.screenReader": "sometimes",
       "veltrane.languageServers": '{"clangd":"not a list"}',
+      "veltrane.debugBreakpoints": '{"/p":[{"path":"/p/a.c","line":0},{"path":"/p/a.c","line":3}]}',
     });
     const written = Object.fromEntries(kv.writes);
-    expect(kv.writes).toHaveLength(23);
+    expect(kv.writes).toHaveLength(25);
+    expect(written["veltrane.debugBreakpoints"]).toBe(
+      '{"/p":[{"path":"/p/a.c","line":3,"enabled":true}]}',
+    );
     expect(written["veltrane.fontSize"]).toBe("14");
     expect(written["veltrane.locale"]).toBe("ru");
     expect(written["veltrane.theme"]).toBe("aurora");

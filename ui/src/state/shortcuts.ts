@@ -1,4 +1,5 @@
 import type { CommandId } from "./commands";
+import { debugShortcut } from "./debugCommands";
 import type { KeyPress } from "./keyPress";
 
 // The window's keyboard shortcuts: which key press runs which command. Keys are matched by the
@@ -28,6 +29,8 @@ export function shortcutFor(
   const key = press.key.toLowerCase();
   const { shiftKey: shift, altKey: alt } = press;
   if (key === "escape" && paletteOpen) return run("closePalette");
+  const debugKey = inShell ? null : debugShortcut(press);
+  if (debugKey !== null) return run(debugKey, true);
   if (!press.ctrlKey && !press.metaKey) return null;
   // An interactive shell needs its Ctrl keys (Ctrl+P, Ctrl+W, Ctrl+K, …) and copies and pastes
   // with Ctrl+Shift+C/V: there only the other Ctrl+Shift keys and Ctrl+` are the window's.
@@ -35,6 +38,7 @@ export function shortcutFor(
   if (key === "p") return run(shift ? "commandPalette" : "quickOpen", true);
   if (key === "k" && !shift) return run("quickOpen", true);
   if (key === "f" && shift) return run("search");
+  if (key === "d" && shift) return run("debugView");
   if (key === "b" && alt) return run("toggleBookmark");
   if (key === "," && !shift) return run("editorSettings");
   if (key === "=" || key === "+") return run("increaseFont");

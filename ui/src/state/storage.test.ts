@@ -29,6 +29,8 @@ describe("reading the stored fields", () => {
       languageServers: {},
       gitAutoFetch: true,
       gitBlameLine: true,
+      debugBreakpoints: {},
+      debugPrograms: {},
     });
   });
 
@@ -101,9 +103,9 @@ describe("writing the stored fields", () => {
     expect(codec.write(value)).toBe(text);
   });
 
-  it("uses the 19 keys of the table, the screen reader's, the language servers' and Git's two, besides the drafts and the effects", () => {
+  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's two and the debugger's, besides the drafts and the effects", () => {
     const keys = Object.values(STORED_FIELDS).map((codec) => codec.key);
-    expect(new Set(keys).size).toBe(23);
+    expect(new Set(keys).size).toBe(25);
     for (const key of keys) expect(key).toMatch(/^veltrane\.[a-z][A-Za-z]*(\.v1)?$/);
   });
 });

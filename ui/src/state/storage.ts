@@ -1,3 +1,9 @@
+import {
+  readStoredBreakpoints,
+  readStoredPrograms,
+  writeStoredBreakpoints,
+  type BreakpointsByFolder,
+} from "./breakpoints";
 import { parseJsonList } from "./documents";
 import { PLUGIN_IDS } from "./pluginIds";
 import { DEFAULT_LOCALE, isLocale } from "../i18n/locale";
@@ -47,6 +53,10 @@ export interface StoredFields extends Preferences {
   gitAutoFetch: boolean;
   /** Whether the current line's author and commit are shown at its end. */
   gitBlameLine: boolean;
+  /** Breakpoints by folder. */
+  debugBreakpoints: BreakpointsByFolder;
+  /** The program F5 runs per folder when there is no launch.json. */
+  debugPrograms: Record<string, string>;
 }
 
 export const DRAFTS_KEY = "veltrane.drafts.v1";
@@ -186,6 +196,16 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
   },
   gitAutoFetch: booleanDefaultTrue("veltrane.gitAutoFetch"),
   gitBlameLine: booleanDefaultTrue("veltrane.gitBlameLine"),
+  debugBreakpoints: {
+    key: "veltrane.debugBreakpoints",
+    read: readStoredBreakpoints,
+    write: writeStoredBreakpoints,
+  },
+  debugPrograms: {
+    key: "veltrane.debugPrograms",
+    read: readStoredPrograms,
+    write: (value) => JSON.stringify(value),
+  },
 };
 
 export const STORED_FIELD_NAMES = Object.keys(STORED_FIELDS) as (keyof StoredFields)[];

@@ -2,6 +2,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { KeyValueStore } from "../services/storage";
 import { accountActions, initialAccount, type AccountState } from "./account";
 import { assistantActions, initialAssistant, type AssistantState } from "./assistant";
+import { debugActions, initialDebug, type DebugState } from "./debug";
 import { devtoolsActions, initialDevtools, type DevtoolsState } from "./devtools";
 import { explorerActions, initialExplorer, type ExplorerState } from "./explorer";
 import { frameActions, initialFrame, type FrameState } from "./frame";
@@ -52,7 +53,8 @@ export type WorkbenchState = FrameState &
   SnippetsState &
   DevtoolsState &
   TypeAheadState &
-  LanguageServersState;
+  LanguageServersState &
+  DebugState;
 
 export type WorkbenchStore = StoreApi<WorkbenchState>;
 
@@ -86,6 +88,7 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialDevtools(),
     ...initialTypeAhead(),
     ...initialLanguageServers(stored),
+    ...initialDebug(stored),
   };
 }
 
@@ -133,6 +136,7 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     devtools: devtoolsActions(store, services),
     typeAhead: typeAheadActions(store, services),
     languageServers: languageServersActions(store, services),
+    debug: debugActions(store, services, { openPath: tabs.openPath }),
   };
 }
 

@@ -1,6 +1,7 @@
 import {
   Bookmark,
   Bot,
+  Bug,
   Files,
   GitBranch,
   Languages,
@@ -46,6 +47,7 @@ const BUTTONS: ActivityButton[] = [
   { icon: Bookmark, tooltip: { text: "Закладки" }, target: { view: "bookmarks" } },
   { icon: Scissors, tooltip: { text: "Сниппеты" }, target: { view: "snippets" } },
   { icon: LayoutDashboard, tooltip: { text: "Панель проекта" }, target: { view: "dashboard" } },
+  { icon: Bug, tooltip: { key: "debug.view" }, target: { view: "debug" } },
 ];
 
 function isActive(state: WorkbenchState, target: ActivityButton["target"]): boolean {

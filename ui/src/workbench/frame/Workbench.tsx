@@ -13,6 +13,7 @@ import { TabStrip } from "../tabs";
 import {
   AccountPanel,
   AssistantDrawer,
+  DebugConsole,
   DevToolsPanel,
   ExplorerView,
   GitPanel,
@@ -20,6 +21,7 @@ import {
   Palette,
   PluginsPanel,
   ProblemsPanel,
+  RunDebugView,
   SearchView,
   SettingsDialog,
   lazyNamed,
@@ -124,6 +126,8 @@ function SidebarContent() {
       return <PluginsPanel />;
     case "git":
       return <GitPanel />;
+    case "debug":
+      return <RunDebugView />;
     case "bookmarks":
     case "snippets":
     case "dashboard":
@@ -140,6 +144,7 @@ const HEADINGS: Record<SidebarView, { key: TextKey } | { text: string }> = {
   bookmarks: { text: "BOOKMARKS" },
   snippets: { text: "SNIPPETS" },
   dashboard: { text: "WORKSPACE HUB" },
+  debug: { key: "debug.heading" },
 };
 
 function Sidebar() {
@@ -191,6 +196,7 @@ export function Workbench() {
   const sidebar = useWorkbench((s) => s.sidebar && !s.zenMode);
   const terminalOpen = useWorkbench((s) => s.terminalOpen && !s.zenMode);
   const problemsOpen = useWorkbench((s) => s.problemsOpen && !s.zenMode);
+  const debugConsoleOpen = useWorkbench((s) => s.debugConsoleOpen && !s.zenMode);
   const aiOpen = useWorkbench((s) => s.aiOpen);
   const paletteOpen = useWorkbench((s) => s.paletteMode !== null);
   const settingsOpen = useWorkbench((s) => s.settingsOpen);
@@ -226,6 +232,7 @@ export function Workbench() {
           <Slot>
             {terminalOpen && <TerminalPanel />}
             {problemsOpen && <ProblemsPanel />}
+            {debugConsoleOpen && <DebugConsole />}
           </Slot>
           <Slot>
             <NoticeBar />

@@ -32,6 +32,8 @@ export const OutlineView = lazyNamed(() => import("../explorer/outline"), "Outli
 export const TerminalPanel = lazyNamed(() => import("../terminal"), "TerminalPanel");
 export const ProblemsPanel = lazyNamed(() => import("../statusbar/problems"), "ProblemsPanel");
 export const Palette = lazyNamed(() => import("../palette"), "Palette");
+export const RunDebugView = lazyNamed(() => import("../debug"), "RunDebugView");
+export const DebugConsole = lazyNamed(() => import("../debug"), "DebugConsole");
 export const GitPanel = lazyNamed(() => import("../../panels/git"), "GitPanel");
 export const PluginsPanel = lazyNamed(() => import("../../panels/plugins"), "PluginsPanel");
 export const SnippetsPanel = lazyNamed<{ view: "bookmarks" | "snippets" | "dashboard" }>(

@@ -1,0 +1,314 @@
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import {
+  descendantPids,
+  Key,
+  launchApp,
+  makeTempDir,
+} from "../lib/harness.mjs";
+
+// Run and debug in the real window, with the real adapters: a C program built with gcc -g by a
+// pre-launch task (and one that fails) under lldb-vscode through a launch.json with comments, and
+// Python files under debugpy without any configuration.
+
+function write(folder, files) {
+  for (const [name, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+    fs.writeFileSync(path.join(folder, name), text);
+  }
+}
+
+async function openFolder(app, folder) {
+  fs.writeFileSync(
+    path.join(app.dataDir, "automation-dialog-replies.json"),
+    JSON.stringify([folder]),
+  );
+  await app.waitFor('return document.querySelector(".open-folder-button")', {
+    what: "the explorer",
+  });
+  await app.click(".open-folder-button");
+  await app.waitFor(
+    `return window.__veltrane.getState().root === ${JSON.stringify(folder)}`,
+    {
+      what: "the opened folder",
+    },
+  );
+}
+
+async function openFile(app, file) {
+  await app.execute(
+    `return window.__veltrane.actions.tabs.openPath(${JSON.stringify(file)})`,
+  );
+  await app.waitForEditorReady();
+  await app.waitFor(
+    `const editor = window.__veltrane.editor();
+     return editor?.getModel()?.uri.path === ${JSON.stringify(file)};`,
+    { what: `${path.basename(file)} in the editor` },
+  );
+}
+
+/** Clicks the margin left of a line's number, as a person sets a breakpoint. */
+async function clickMargin(app, lineNumber) {
+  const target = await app.execute(`
+    const editor = window.__veltrane.editor();
+    editor.revealLine(${lineNumber});
+    const top = editor.getTopForLineNumber(${lineNumber}) - editor.getScrollTop();
+    const layout = editor.getLayoutInfo();
+    const box = editor.getDomNode().getBoundingClientRect();
+    return {
+      x: Math.round(box.left + layout.glyphMarginLeft + layout.glyphMarginWidth / 2),
+      y: Math.round(
+        box.top + top +
+          (editor.getTopForLineNumber(${lineNumber} + 1) - editor.getTopForLineNumber(${lineNumber})) / 2,
+      ),
+    };`);
+  await app.send("POST", "/actions", {
+    actions: [
+      {
+        type: "pointer",
+        id: "mouse",
+        actions: [
+          { type: "pointerMove", x: target.x, y: target.y },
+          { type: "pointerDown", button: 0 },
+          { type: "pointerUp", button: 0 },
+        ],
+      },
+    ],
+  });
+  await app.send("DELETE", "/actions");
+}
+
+const state = (app, expression) =>
+  app.execute(`const s = window.__veltrane.getState(); return ${expression};`);
+
+/** Waits until the program stopped at `line`; the frame's variables by name. */
+async function stoppedAt(app, line, what) {
+  await app
+    .waitFor(
+      `const s = window.__veltrane.getState();
+     return s.debugPhase === "stopped" && s.debugFrames[0]?.line === ${line} &&
+       s.debugScopes.length > 0 && s.debugVariables[s.debugScopes[0].reference] !== undefined;`,
+      { what, timeout: 30000 },
+    )
+    .catch(async (error) => {
+      const seen = await state(
+        app,
+        `({ phase: s.debugPhase, frames: s.debugFrames, scopes: s.debugScopes, notice: s.notice, console: s.debugConsole })`,
+      );
+      throw new Error(`${error.message}\n${JSON.stringify(seen)}`);
+    });
+  return state(
+    app,
+    `Object.fromEntries(s.debugVariables[s.debugScopes[0].reference].map((v) => [v.name, v.value]))`,
+  );
+}
+
+const consoleText = (app) =>
+  state(app, `s.debugConsole.map((l) => l.text).join("")`);
+
+/** The debuggers this window started and that still run. */
+function adapters(app) {
+  return descendantPids(app.appPid).filter((pid) => {
+    try {
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      return /lldb|debugpy/.test(command);
+    } catch {
+      return false;
+    }
+  });
+}
+
+async function noAdaptersLeft(app) {
+  const deadline = Date.now() + 8000;
+  while (adapters(app).length > 0 && Date.now() < deadline)
+    await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(adapters(app), []);
+}
+
+describe("run and debug", () => {
+  let app;
+  let project;
+  let python;
+  before(async () => {
+    project = makeTempDir("veltrane-debug-");
+    write(project, {
+      "sum.c":
+        '#include <stdio.h>\nint main(void) {\n  int total = 0;\n  for (int i = 1; i <= 3; i++) {\n    total += i;\n  }\n  printf("total %d\\n", total);\n  return 7;\n}\n',
+      ".vscode/launch.json": `{
+  // Kept as VS Code writes it.
+  "version": "0.2.0",
+  "configurations": [
+    {
+      "name": "Run sum", /* the C program, built first */
+      "type": "cppdbg",
+      "request": "launch",
+      "program": "\${workspaceFolder}/sum",
+      "cwd": "\${workspaceFolder}",
+      "preLaunchTask": "build",
+    },
+    { "name": "Broken build", "type": "lldb", "request": "launch",
+      "program": "\${workspaceFolder}/sum", "preLaunchTask": "broken" },
+  ],
+}
+`,
+      ".vscode/tasks.json": `{
+  "version": "2.0.0",
+  "tasks": [
+    { "label": "build", "type": "shell", "command": "gcc -g -O0 -o sum sum.c", },
+    { "label": "broken", "type": "process", "command": "gcc", "args": ["missing.c"] },
+  ],
+}
+`,
+    });
+    python = makeTempDir("veltrane-debug-py-");
+    write(python, {
+      "app.py": "x = 1\ny = x + 41\nprint('answer', y)\n",
+      "fail.py": "def divide(a):\n    return 10 / a\n\n\ndivide(0)\n",
+    });
+    app = await launchApp();
+    await openFolder(app, project);
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  test("C: pre-launch tasks, a breakpoint from the margin, a variable, a step, a condition, the output and the exit code", async () => {
+    const source = path.join(project, "sum.c");
+    await openFile(app, source);
+    await clickMargin(app, 5);
+    await app.waitFor(
+      `return window.__veltrane.getState().debugBreakpoints[${JSON.stringify(project)}]?.[0]?.line === 5`,
+      { what: "a breakpoint at line 5" },
+    );
+    await app.click('.activity-button[aria-label="Запуск и отладка"]');
+    // A pre-launch task that fails stops the launch.
+    await app.execute("window.__veltrane.actions.debug.chooseConfig(1)");
+    await app.press([Key.F5]);
+    await app.waitFor(
+      `return /The task "broken" failed/.test(window.__veltrane.getState().notice?.text ?? "")`,
+      { what: "the failed task said" },
+    );
+    assert.equal(await state(app, "s.debugPhase"), "idle");
+    assert.equal(fs.existsSync(path.join(project, "sum")), false);
+    // The one that builds runs first, then the program stops at the breakpoint.
+    await app.execute("window.__veltrane.actions.debug.chooseConfig(0)");
+    await app.press([Key.F5]);
+    let values = await stoppedAt(app, 5, "stopped at the breakpoint");
+    assert.equal(values.total, "0");
+    assert.equal(values.i, "1");
+    await app.waitFor(
+      `return document.querySelector(".debug-stopped-line") !== null`,
+      {
+        what: "the stopped line highlighted",
+      },
+    );
+    await app.waitFor(
+      `return [...document.querySelectorAll(".debug-variable")].some((row) => /total\\s*0/.test(row.textContent))`,
+      { what: "total in the variables view" },
+    );
+    await app.screenshot("debug-c-stopped");
+
+    await app.press([Key.F10]);
+    values = await stoppedAt(app, 4, "stopped after stepping over");
+    assert.equal(values.total, "1");
+
+    // A condition on the breakpoint: the next stop is where it holds.
+    await app.execute(
+      `window.__veltrane.actions.debug.editBreakpoint(${JSON.stringify(source)}, 5, { condition: "i == 3" })`,
+    );
+    await app.press([Key.F5]);
+    values = await stoppedAt(app, 5, "stopped where i == 3");
+    assert.equal(values.i, "3");
+    assert.equal(values.total, "3");
+
+    await clickMargin(app, 5);
+    await app.waitFor(
+      `return (window.__veltrane.getState().debugBreakpoints[${JSON.stringify(project)}] ?? []).length === 0`,
+      { what: "the breakpoint removed" },
+    );
+    await app.press([Key.F5]);
+    await app.waitFor(
+      `return window.__veltrane.getState().debugPhase === "idle"`,
+      {
+        what: "the session over",
+        timeout: 20000,
+      },
+    );
+    const output = await consoleText(app);
+    assert.match(output, /total 6/);
+    assert.match(output, /exited with code 7/);
+    await app.screenshot("debug-c-ended");
+    await noAdaptersLeft(app);
+  });
+
+  test("Python without a configuration: breakpoint, variables, the console, an uncaught exception", async () => {
+    // Another folder, opened from the file menu's command as a person would with one open.
+    fs.writeFileSync(
+      path.join(app.dataDir, "automation-dialog-replies.json"),
+      JSON.stringify([python]),
+    );
+    await app.execute(
+      "void window.__veltrane.actions.explorer.openFolderDialog()",
+    );
+    await app.waitFor(
+      `return window.__veltrane.getState().root === ${JSON.stringify(python)}`,
+      {
+        what: "the Python folder",
+      },
+    );
+    await openFile(app, path.join(python, "app.py"));
+    await app.execute(
+      `const e = window.__veltrane.editor(); e.setPosition({ lineNumber: 2, column: 1 }); e.focus();`,
+    );
+    await app.press([Key.F9]);
+    await app.press([Key.F5]);
+    const values = await stoppedAt(app, 2, "stopped in app.py");
+    assert.equal(values.x, "1");
+    await app.waitFor(
+      `return document.querySelector(".debug-inline-value") !== null`,
+      {
+        what: "the values at the ends of lines",
+      },
+    );
+    await app.click(".debug-console-input");
+    await app.typeKeys("x * 10");
+    await app.press([Key.Enter]);
+    await app.waitFor(
+      `return window.__veltrane.getState().debugConsole.some((l) => l.category === "result" && l.text === "10\\n")`,
+      { what: "the evaluated answer in the console" },
+    );
+    await app.screenshot("debug-python-stopped");
+    const rect = await app.windowRect();
+    await app.setWindowRect({ ...rect, width: 860, height: 640 });
+    await app.screenshot("debug-python-stopped-860");
+    await app.setWindowRect(rect);
+    await app.press([Key.F5]);
+    await app.waitFor(
+      `return window.__veltrane.getState().debugPhase === "idle"`,
+      {
+        what: "the program ran to its end",
+        timeout: 20000,
+      },
+    );
+    assert.match(await consoleText(app), /answer 42/);
+
+    await openFile(app, path.join(python, "fail.py"));
+    await app.press([Key.F5]);
+    await app.waitFor(
+      `const s = window.__veltrane.getState();
+       return s.debugPhase === "stopped" && s.debugStopReason === "exception" && s.debugFrames[0]?.line === 2;`,
+      { what: "stopped where the exception was raised", timeout: 30000 },
+    );
+    await app.screenshot("debug-python-exception");
+    await app.press([Key.Shift, Key.F5]);
+    await app.waitFor(
+      `return window.__veltrane.getState().debugPhase === "idle"`,
+      {
+        what: "the session stopped",
+      },
+    );
+    await noAdaptersLeft(app);
+  });
+});

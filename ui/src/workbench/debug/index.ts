@@ -1,0 +1,2 @@
+export { RunDebugView } from "./RunDebugView";
+export { DebugConsole } from "./DebugConsole";
