@@ -367,6 +367,40 @@ describe("Git for a day's work", () => {
     assert.ok(!app.output.text.includes(PASSWORD));
   });
 
+  test("the current line's author at its end, and every line's on demand", async () => {
+    await open("a.txt");
+    await app.execute(
+      "const e = window.__veltrane.editor(); e.setPosition({ lineNumber: 1, column: 1 }); e.focus();",
+    );
+    await app.waitFor(
+      `return [...document.querySelectorAll(".git-blame-line")].some((e) =>
+         /T,\\s.*·\\sfrom\\sa\\scolleague/.test(e.textContent))`,
+      { what: "the line's author and summary at its end" },
+    );
+    await app.screenshot("git-blame-line");
+    // Typing takes the words away: they would name the wrong line.
+    await app.typeKeys("x");
+    await app.waitFor(
+      'return document.querySelector(".git-blame-line") === null',
+      {
+        what: "no words while edited",
+      },
+    );
+    await app.execute(
+      "window.__veltrane.editor().trigger('test', 'undo', null)",
+    );
+    await app.execute("window.__veltrane.actions.gitWork.toggleBlameFile()");
+    await app.waitFor(
+      'return document.querySelectorAll(".git-blame-column").length >= 1',
+      {
+        what: "the whole file's blame",
+      },
+    );
+    assert.match(await app.text(".git-blame-column"), /^[0-9a-f]{7}\sT\s/);
+    await app.screenshot("git-blame-file");
+    await app.execute("window.__veltrane.actions.gitWork.toggleBlameFile()");
+  });
+
   test("bad branch names and a repository mid-merge: Git's words, nothing lost", async () => {
     await app.execute(
       "window.__veltrane.actions.gitWork.createBranch('bad name', null)",

@@ -9,6 +9,7 @@ import { liveText } from "../state/liveText";
 import { EDITOR_PREFERENCE_FIELDS } from "../state/preferences";
 import { preferencesDiffer, screenReaderSupport } from "../state/settings";
 import { preferencesOf } from "../state/workbench";
+import { attachBlame } from "./gitBlame";
 import { attachGitMarks } from "./gitDecorations";
 import { monaco } from "./monaco";
 import { stopLanguageServices } from "./languageService";
@@ -151,6 +152,8 @@ export default function CodeEditor({
     // Change marks against Git's index, for a file on disk; keys move between the changes and
     // show their hunks inline.
     const gitMarks = doc.path === null ? null : attachGitMarks(editor, model, doc.path);
+    // Who last changed the current line, at its end; every line's commit on demand.
+    const blame = doc.path === null ? null : attachBlame(editor, model, doc.path);
     editor.addCommand(KeyMod.Alt | KeyCode.F5, () => gitMarks?.goToChange(true));
     editor.addCommand(KeyMod.Alt | KeyMod.Shift | KeyCode.F5, () => gitMarks?.goToChange(false));
     editor.addCommand(KeyMod.Alt | KeyCode.F3, () => gitMarks?.showHunk("next"));
@@ -224,6 +227,7 @@ export default function CodeEditor({
       unsubscribe();
       directTyping.dispose();
       gitMarks?.dispose();
+      blame?.dispose();
       debugging.dispose();
       cursorListener.dispose();
       reportCursor.cancel();
