@@ -68,7 +68,21 @@ describe("the first use of a view in a session", () => {
        return [...document.querySelectorAll(".palette-row .palette-label")].map((e) => e.textContent);`,
       { what: "the palette with the typed query" },
     );
-    assert.deepEqual(labels, ["Git: статус", "Git: показать изменения"]);
+    assert.deepEqual(labels, [
+      "Git: статус",
+      "Git: показать изменения",
+      "Git: переключить ветку…",
+      "Git: получить (fetch)",
+      "Git: забрать (pull)",
+      "Git: отправить (push)",
+      "Git: спрятать изменения (stash)",
+      "Git: история файла",
+      "Git: история ветки",
+      "Git: переименовать ветку…",
+      "Git: удалить ветку…",
+      "Git: автор строки в её конце",
+      "Git: авторы всех строк файла",
+    ]);
     await app.screenshot("first-use-palette-git");
   });
 

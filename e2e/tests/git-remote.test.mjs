@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startGitDaemon, startGitHttp } from "../lib/gitServers.mjs";
@@ -323,6 +324,25 @@ describe("Git for a day's work", () => {
     await app.execute("window.__veltrane.actions.gitRemote.fetch()");
     await remoteIdle();
     assert.match(await state("s.gitError"), /Connection refused/);
+
+    // A remote that takes the connection and never answers: Stop ends the wait.
+    const silent = net.createServer(() => {});
+    await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+    git(
+      work,
+      "remote",
+      "set-url",
+      "origin",
+      `git://127.0.0.1:${silent.address().port}/x.git`,
+    );
+    await app.click(".git-remote-buttons button:nth-of-type(1)"); // fetch
+    await app.waitFor('return document.querySelector(".git-progress button")', {
+      what: "the running fetch with its Stop",
+    });
+    await app.click(".git-progress button");
+    await remoteIdle();
+    assert.equal(git(work, "status", "--porcelain"), "");
+    silent.close();
   });
 
   test("smart HTTP asks for a user name and password in the page; a wrong one is refused", async () => {

@@ -16,6 +16,8 @@ export type RemoteOperation = "fetch" | "pull" | "push";
 
 /** Between two quiet fetches. */
 export const AUTO_FETCH_MS = 3 * 60 * 1000;
+/** A quiet fetch that has not ended by then is stopped: a remote that never answers. */
+export const QUIET_FETCH_LIMIT_MS = 60 * 1000;
 
 export interface GitQuestion {
   id: number;
@@ -105,7 +107,13 @@ export function gitRemoteActions(
       }
       return;
     }
+    // Nobody watches a quiet fetch, so one that hangs (a remote that accepts and never answers)
+    // is stopped rather than holding back every later fetch, pull and push.
+    const limit = quiet
+      ? services.timers.setTimeout(() => void running?.end(), QUIET_FETCH_LIMIT_MS)
+      : null;
     await ended;
+    if (limit !== null) services.timers.clearTimeout(limit);
     // The refresh clears the error box, so what went wrong is shown after it; the operation
     // counts as running until then.
     await refreshGit();

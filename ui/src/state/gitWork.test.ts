@@ -9,7 +9,8 @@ import {
   isSecretQuestion,
   isValidBranchName,
 } from "./gitBranches";
-import { tableBackend, testServices } from "./testSupport";
+import { AUTO_FETCH_MS, QUIET_FETCH_LIMIT_MS } from "./gitRemote";
+import { manualTimers, tableBackend, testServices } from "./testSupport";
 import { createInitialState, createWorkbenchStore, workbenchActions } from "./workbench";
 import type { WorkbenchState } from "./workbench";
 
@@ -285,6 +286,37 @@ describe("fetch, pull and push", () => {
     const quiet = setup({ git_remote_start: () => "g2" });
     quiet.actions.gitRemote.startAutoFetch();
     expect(quiet.get().gitAutoFetch).toBe(true);
+  });
+
+  it("a quiet fetch that hangs is stopped after its limit and says nothing", async () => {
+    const backend = tableBackend({
+      git_overview: () => OVERVIEW,
+      git_remote_start: () => "q1",
+      stream_end: () => true,
+    });
+    const store = createWorkbenchStore({
+      ...createInitialState(memoryStore()),
+      root: "/work/repo",
+    });
+    const timers = manualTimers();
+    const { services, streams } = testServices(store, backend, { timers });
+    const actions = workbenchActions(store, services);
+    actions.gitRemote.startAutoFetch();
+    timers.advance(AUTO_FETCH_MS);
+    await flush();
+    expect(backend.calls.map(([cmd]) => cmd)).toEqual(["git_remote_start"]);
+    expect(backend.calls[0][1]).toMatchObject({ operation: "fetch", quiet: true });
+    timers.advance(QUIET_FETCH_LIMIT_MS);
+    await flush();
+    expect(backend.calls.at(-1)).toEqual(["stream_end", { id: "q1" }]);
+    await streams.receive([{ id: "q1", events: [], end: { error: "stopped" } }]);
+    await flush();
+    expect(store.getState().gitRemote).toBeNull();
+    expect(store.getState().gitError).toBe("");
+    // The next quiet fetch comes in its turn.
+    timers.advance(AUTO_FETCH_MS);
+    await flush();
+    expect(backend.calls.filter(([cmd]) => cmd === "git_remote_start")).toHaveLength(2);
   });
 
   it("Stop ends the stream; only one operation runs at a time", async () => {
