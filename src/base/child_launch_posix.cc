@@ -81,11 +81,12 @@ long session_of(const char* pid) {
   // After the name's last ")": state, ppid, pgrp, session.
   ssize_t k = n - 1;
   while (k >= 0 && text[k] != ')') --k;
+  if (k < 0) return -1;
   int field = 0;
   long value = -1;
-  for (++k; k < n && field <= 4; ++k) {
+  for (++k; k < n; ++k) {
     if (text[k] == ' ') {
-      ++field;
+      if (++field > 4) break;
       value = 0;
     } else if (field == 4 && text[k] >= '0' && text[k] <= '9') {
       value = value * 10 + (text[k] - '0');
@@ -132,10 +133,14 @@ void kill_session(pid_t session) {
   pollfd fds[2] = {{0, POLLIN, 0}, {1, POLLIN, 0}};
   while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
   }
-  // When this process ends its descriptors are closed before its children are sent their
-  // parent-death signal: a leader ended that way finds the end of file here already.
+  // A leader's parent-death signal comes when the thread that started it ends, which may be
+  // before this process's last thread has gone and its descriptors are closed: a leader that
+  // ended first is given a moment for this process's end to show.
   pollfd ended{0, POLLIN, 0};
-  if (::poll(&ended, 1, 0) <= 0) ::_exit(0);
+  int waited;
+  while ((waited = ::poll(&ended, 1, 1000)) < 0 && errno == EINTR) {
+  }
+  if (waited <= 0) ::_exit(0);
   for (int round = 0; round < 2; ++round) {
     ::kill(-leader, SIGKILL);
     if (whole_session) kill_session(leader);

@@ -22,7 +22,8 @@ void end_with_parent(pid_t parent);
 // The parent-death signal reaches the child only, not what the child started (a command line's
 // `sh -c` and its commands, a shell's jobs). For that, a small watcher process, detached from this
 // one (in a session of its own, nobody's child here), waits for either end: when the leader ends
-// first it leaves quietly (the owner deals with leftovers as before); when this process ends first
+// and this process is still there a second later it leaves quietly (the owner deals with
+// leftovers as before); when this process ends
 // (even by SIGKILL: it notices the end of a pipe only this process writes to) it sends SIGKILL to
 // the leader's process group, or to every process of the leader's session when `whole_session`
 // (a terminal's shell, whose jobs have groups of their own). Call it for an unreaped leader. Does
