@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
-# Builds the page (ui/dist) and the program (build/veltrane-studio).
+# Builds the page (ui/dist), the program (build/veltrane-studio) and the tests (build/veltrane_tests).
+# With --program: the page and the program only (what opening the editor needs).
 set -euo pipefail
+targets=()
+case "${1:-}" in
+  --program) targets=(--target veltrane-studio) ;;
+  "") ;;
+  *)
+    echo "usage: bash scripts/build.sh [--program]" >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
@@ -18,4 +28,4 @@ fi
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_WERROR=$werror >/dev/null
-cmake --build build
+cmake --build build "${targets[@]}"

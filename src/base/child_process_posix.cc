@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -346,18 +345,6 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
   Fd err_read(err_pipe[0]);
   Fd err_write(err_pipe[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(
-      &actions, 0, spec.input_file.empty() ? "/dev/null" : spec.input_file.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
-  if (!spec.working_folder.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, spec.working_folder.c_str());
-  }
-  posix_spawnattr_t attributes;
-  init_child_attributes(&attributes, spec.own_process_group);
-
   std::vector<std::string> argv_store;
   argv_store.push_back(spec.program);
   argv_store.insert(argv_store.end(), spec.arguments.begin(), spec.arguments.end());
@@ -369,12 +356,15 @@ Result<ChildOutput> run_child(const ChildSpec& spec) {
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_t pid = 0;
-  int spawn_error =
-      ::posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawn_error != 0) return fail(system_error_text(spawn_error));
+  ChildLaunch launch;
+  launch.input_path = spec.input_file.empty() ? "/dev/null" : spec.input_file.c_str();
+  launch.output_fd = out_write.get();
+  launch.error_fd = err_write.get();
+  launch.folder = spec.working_folder.c_str();
+  launch.own_process_group = spec.own_process_group;
+  auto started = launch_child(program->c_str(), argv.data(), envp.data(), launch);
+  if (!started) return std::move(started).take_error();
+  const pid_t pid = *started;
   run.started(pid);
 
   out_write.reset();
@@ -409,24 +399,6 @@ ChildSpec shell_command_spec(std::string_view command_line) {
   spec.program = "/bin/sh";
   spec.arguments = {"-c", std::string(command_line)};
   return spec;
-}
-
-void init_child_attributes(posix_spawnattr_t* attributes, bool own_process_group) {
-  posix_spawnattr_init(attributes);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  posix_spawnattr_setsigmask(attributes, &no_signals);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(attributes, &defaults);
-  if (own_process_group) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(attributes, 0);
-  }
-  posix_spawnattr_setflags(attributes, flags);
 }
 
 bool child_has_ended(pid_t pid) {

@@ -228,6 +228,45 @@ TEST(LanguageServerTable, FindsServersOnPathAppliesOverridesAndNamesWhatIsMissin
       << no_folder.error();
 }
 
+TEST(LanguageServerTable, AProgramThatCannotTellItsVersionIsNotFound) {
+  // rustup puts a proxy for every component on PATH; one for a component that is not installed
+  // answers everything with an error.
+  const std::string rustup_stub =
+      "#!/bin/sh\n"
+      "echo \"error: Unknown binary 'rust-analyzer' in official toolchain "
+      "'stable-x86_64-unknown-linux-gnu'.\" >&2\n"
+      "exit 1\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    bool found;
+  };
+  const Case cases[] = {
+      {"rustup's proxy without the component", rustup_stub, false},
+      {"an installed server", "#!/bin/sh\necho 'rust-analyzer 1.80.0'\n", true},
+      {"a program that never answers", "#!/bin/sh\nexec sleep 30\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder bin;
+    bin.write("rust-analyzer", c.script);
+    std::filesystem::permissions(bin.str("rust-analyzer"), std::filesystem::perms::owner_all);
+    ScopedPath path(bin.str() + ":/usr/bin:/bin");
+    for (const auto& server : lsp::list_servers({})) {
+      if (server.id != "rust-analyzer") continue;
+      EXPECT_EQ(server.found, c.found);
+      EXPECT_EQ(to_json(server).contains("missing"), !c.found);
+    }
+    auto found = lsp::find_server("rust-analyzer", {});
+    if (c.found) {
+      EXPECT_TRUE(found.ok()) << found.error();
+    } else {
+      ASSERT_FALSE(found.ok());
+      EXPECT_EQ(found.error(), "rust-analyzer is not installed for this toolchain");
+    }
+  }
+}
+
 TEST(LanguageServerTable, TheRootIsTheNearestFolderWithAMarker) {
   TestFolder dir;
   dir.write("project/compile_commands.json", "[]");

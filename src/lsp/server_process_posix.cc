@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,29 +90,23 @@ Result<std::shared_ptr<ServerProcess>> ServerProcess::start(const std::vector<st
     return fail(text);
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawnattr_t attributes;
-  init_child_attributes(&attributes, true);
-
   std::vector<std::string> argument_texts = command;
   std::vector<char*> argv;
   for (auto& text : argument_texts) argv.push_back(text.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  int spawn_error =
-      ::posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  ChildLaunch launch;
+  launch.input_fd = in_pipe[0];
+  launch.output_fd = out_pipe[1];
+  launch.error_fd = err_pipe[1];
+  launch.folder = folder.c_str();
+  launch.own_process_group = true;
+  auto started = launch_child(program->c_str(), argv.data(), environ, launch);
   close_all({in_pipe[0], out_pipe[1], err_pipe[1]});
-  if (spawn_error != 0) {
+  if (!started) {
     close_all({in_pipe[1], out_pipe[0], err_pipe[0], wake[0], wake[1]});
-    return fail(system_error_text(spawn_error));
+    return std::move(started).take_error();
   }
+  const pid_t pid = *started;
 
   std::shared_ptr<ServerProcess> process(new ServerProcess());
   process->pid_ = pid;

@@ -1,7 +1,12 @@
 #include "lsp/server_table.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "base/child_process.h"
 
@@ -17,6 +22,9 @@ struct BuiltIn {
   std::vector<std::string> command;
   std::vector<std::string> fallback;  // started instead when `command` is not installed
   std::vector<std::string> root_markers;
+  // Set when the program may be a stand-in: asked for its version before it counts as found, and
+  // this is said when it fails.
+  const char* missing_when_no_version = nullptr;
 };
 
 const std::vector<BuiltIn>& built_in_servers() {
@@ -33,7 +41,13 @@ const std::vector<BuiltIn>& built_in_servers() {
        {"pylsp"},
        {"pyright-langserver", "--stdio"},
        {"pyproject.toml", "setup.py", "setup.cfg"}},
-      {"rust-analyzer", "rust-analyzer", {"rust"}, {"rust-analyzer"}, {}, {"Cargo.toml"}},
+      {"rust-analyzer",
+       "rust-analyzer",
+       {"rust"},
+       {"rust-analyzer"},
+       {},
+       {"Cargo.toml"},
+       "rust-analyzer is not installed for this toolchain"},
       {"gopls", "gopls", {"go"}, {"gopls"}, {}, {"go.mod"}},
   };
   return *table;
@@ -44,6 +58,72 @@ bool installed(const std::vector<std::string>& command) {
   ChildSpec spec;
   spec.program = command[0];
   return resolve_program(spec).ok();
+}
+
+constexpr auto kVersionTimeout = std::chrono::seconds(3);
+
+// Whether `program --version` answers (exit code 0) within the time-out; a program that does not
+// answer in time has its group ended.
+bool answers_version(const std::string& program) {
+  ChildControl control(std::chrono::milliseconds(200));
+  ChildSpec spec;
+  spec.program = program;
+  spec.arguments = {"--version"};
+  spec.stdout_limit = 4096;
+  spec.stderr_limit = 4096;
+  spec.own_process_group = true;
+  spec.stop_reading_at_exit = true;
+  spec.control = &control;
+  std::mutex mutex;
+  std::condition_variable done_changed;
+  bool done = false;
+  std::thread timer([&] {
+    std::unique_lock lock(mutex);
+    if (!done_changed.wait_for(lock, kVersionTimeout, [&] { return done; })) control.stop();
+  });
+  auto output = run_child(spec);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  done_changed.notify_all();
+  timer.join();
+  return output.ok() && !output->stopped && output->exit_code == 0;
+}
+
+// Asks the program file for its version once while it stays the same file: answers are kept by
+// path, size and modification time. A failed answer is asked again next time, so that a
+// component installed meanwhile is found.
+bool version_answered(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  auto when = fs::last_write_time(path, error);
+  if (error) return false;
+  auto size = fs::file_size(path, error);
+  if (error) return false;
+  static std::mutex mutex;
+  static auto* answered = new std::map<std::string, std::pair<fs::file_time_type, std::uintmax_t>>;
+  {
+    std::lock_guard lock(mutex);
+    auto known = answered->find(path);
+    if (known != answered->end() && known->second == std::make_pair(when, size)) return true;
+  }
+  if (!answers_version(path)) return false;
+  std::lock_guard lock(mutex);
+  (*answered)[path] = {when, size};
+  return true;
+}
+
+// Sets `found`, and `missing` for a program that is there but cannot serve.
+void check_installed(ServerInfo& server, const char* missing_when_no_version) {
+  server.found = installed(server.command);
+  if (!server.found || missing_when_no_version == nullptr) return;
+  ChildSpec spec;
+  spec.program = server.command[0];
+  auto path = resolve_program(spec);
+  if (path && version_answered(*path)) return;
+  server.found = false;
+  server.missing = missing_when_no_version;
 }
 
 const std::vector<std::string>* override_for(const Overrides& overrides, const std::string& id) {
@@ -63,6 +143,7 @@ Json to_json(const ServerInfo& server) {
   record["command"] = server.command;
   record["found"] = server.found;
   record["rootMarkers"] = server.root_markers;
+  if (!server.missing.empty()) record["missing"] = server.missing;
   return record;
 }
 
@@ -93,13 +174,18 @@ Result<Overrides> read_overrides(const Json& overrides) {
 std::vector<ServerInfo> list_servers(const Overrides& overrides) {
   std::vector<ServerInfo> servers;
   for (const auto& built_in : built_in_servers()) {
-    ServerInfo server{built_in.id,      built_in.name, built_in.languages,
-                      built_in.command, false,         built_in.root_markers};
+    ServerInfo server{built_in.id,
+                      built_in.name,
+                      built_in.languages,
+                      built_in.command,
+                      false,
+                      built_in.root_markers,
+                      {}};
     if (const auto* command = override_for(overrides, built_in.id)) {
       server.command = *command;
-      server.found = installed(server.command);
+      check_installed(server, built_in.missing_when_no_version);
     } else {
-      server.found = installed(server.command);
+      check_installed(server, built_in.missing_when_no_version);
       if (!server.found && !built_in.fallback.empty() && installed(built_in.fallback)) {
         server.command = built_in.fallback;
         server.found = true;
@@ -111,7 +197,7 @@ std::vector<ServerInfo> list_servers(const Overrides& overrides) {
     bool known = false;
     for (const auto& built_in : built_in_servers()) known = known || id == built_in.id;
     if (known) continue;
-    servers.push_back({id, id, {id}, command, installed(command), {}});
+    servers.push_back({id, id, {id}, command, installed(command), {}, {}});
   }
   return servers;
 }
@@ -129,6 +215,7 @@ std::string language_display_name(const ServerInfo& server) {
 Result<ServerInfo> find_server(const std::string& id, const Overrides& overrides) {
   for (auto& server : list_servers(overrides)) {
     if (server.id != id) continue;
+    if (!server.missing.empty()) return fail(server.missing);
     if (!server.found) {
       return fail("No language server for " + language_display_name(server) + " found (" +
                   server.command.front() + ")");

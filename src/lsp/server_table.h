@@ -18,9 +18,11 @@ struct ServerInfo {
   std::vector<std::string> command;    // the argument vector it is started with
   bool found = false;                  // command[0] is a program that can be run
   std::vector<std::string> root_markers;
+  // Why a program that is there does not count as found: what it lacks, in the user's words.
+  std::string missing;
 };
 
-// Members in order: id, name, languages, command, found, rootMarkers.
+// Members in order: id, name, languages, command, found, rootMarkers, and missing when set.
 Json to_json(const ServerInfo& server);
 
 // Reads the page's overrides: an object of server id → a non-empty list of texts.
@@ -30,7 +32,9 @@ Result<std::vector<std::pair<std::string, std::vector<std::string>>>> read_overr
 // The built-in servers with the overrides applied (an override of a known id replaces its
 // command; an unknown id adds a server of that name serving the language of that name), each with
 // `found` set. PATH is searched afresh on every call: a server installed while the editor runs is
-// found the next time.
+// found the next time. A server whose program may be a stand-in that cannot serve (rustup's proxy
+// for a component that is not installed) is asked for its version first, with a short time-out;
+// an answer is remembered for that program file as long as it is unchanged.
 std::vector<ServerInfo> list_servers(
     const std::vector<std::pair<std::string, std::vector<std::string>>>& overrides);
 
@@ -38,7 +42,8 @@ std::vector<ServerInfo> list_servers(
 std::string language_display_name(const ServerInfo& server);
 
 // The server to start for `id`, or the text the page shows when it cannot be started:
-// "No language server for C++ found (clangd)".
+// "No language server for C++ found (clangd)", or what is missing when the program is there but
+// cannot serve ("rust-analyzer is not installed for this toolchain").
 Result<ServerInfo> find_server(
     const std::string& id,
     const std::vector<std::pair<std::string, std::vector<std::string>>>& overrides);

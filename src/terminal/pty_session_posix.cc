@@ -51,8 +51,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_program(int slave, int report, const char* folder, char* const* argv,
-                                 char* const* envp) {
+[[noreturn]] void become_program(pid_t parent, int slave, int report, const char* folder,
+                                 char* const* argv, char* const* envp) {
+  end_with_parent(parent);
   if (::login_tty(slave) != 0 || ::chdir(folder) != 0) {
     int error = errno;
     (void)!::write(report, &error, sizeof error);
@@ -127,11 +128,12 @@ Result<std::shared_ptr<PtySession>> PtySession::start(const PtyOptions& options)
     ::close(slave);
     return fail(text);
   }
+  const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(master);
     ::close(report[0]);
-    become_program(slave, report[1], options.folder.c_str(), argv.data(), envp.data());
+    become_program(parent, slave, report[1], options.folder.c_str(), argv.data(), envp.data());
   }
   int fork_error = errno;
   ::close(slave);
@@ -160,6 +162,8 @@ Result<std::shared_ptr<PtySession>> PtySession::start(const PtyOptions& options)
     ::waitpid(pid, nullptr, 0);
     return fail(text);
   }
+  // The shell's jobs end with this process too (the shell itself by its parent-death signal).
+  end_descendants_with_this_process(pid, true);
   // Input is written as the terminal takes it, never blocking the caller.
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   return std::shared_ptr<PtySession>(new PtySession(master, pid, wake[0], wake[1]));

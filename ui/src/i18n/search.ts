@@ -20,6 +20,8 @@ interface SearchTexts {
   stoppedHits: string;
   /** The capped search stopped at its file limit. */
   stoppedFiles: string;
+  /** The capped search stopped at its file limit and found nothing in the files it read. */
+  stoppedNoMatches: string;
   searchAll: string;
   stop: string;
   /** While "Search all" runs; {n}: files read. */
@@ -61,6 +63,7 @@ export const searchTexts: Record<Locale, SearchTexts> = {
     replaceOne: "Заменить",
     stoppedHits: "Первые 120 совпадений в первых 1 000 файлах",
     stoppedFiles: "Совпадения только в первых 1 000 файлах",
+    stoppedNoMatches: "В первых 1 000 файлах совпадений нет",
     searchAll: "Искать везде",
     stop: "Остановить",
     progress: "Поиск… прочитано файлов: {n}",
@@ -91,6 +94,7 @@ export const searchTexts: Record<Locale, SearchTexts> = {
     replaceOne: "Замінити",
     stoppedHits: "Перші 120 збігів у перших 1 000 файлах",
     stoppedFiles: "Збіги лише в перших 1 000 файлах",
+    stoppedNoMatches: "У перших 1 000 файлах збігів немає",
     searchAll: "Шукати всюди",
     stop: "Зупинити",
     progress: "Пошук… прочитано файлів: {n}",
@@ -121,6 +125,7 @@ export const searchTexts: Record<Locale, SearchTexts> = {
     replaceOne: "Replace",
     stoppedHits: "First 120 matches in the first 1,000 files",
     stoppedFiles: "Matches in the first 1,000 files only",
+    stoppedNoMatches: "No matches in the first 1,000 files",
     searchAll: "Search all",
     stop: "Stop",
     progress: "Searching… files read: {n}",

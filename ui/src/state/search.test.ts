@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { memoryStore } from "../services/storage";
 import type { SearchAllMatch, SearchHit } from "../services/records";
 import { tableBackend, testServices } from "./testSupport";
+import { stoppedEarlyLine } from "./search";
 import {
   createInitialState,
   createWorkbenchStore,
@@ -108,20 +109,32 @@ describe("search past the capped search", () => {
     Array.from({ length: n }, (_, i) => ({ path: "/p/a.ts", line: i + 1, preview: "x" }));
 
   it.each([
-    { name: "120 hits: stopped at the hit limit", hits: 120, more: false, stopped: true },
-    { name: "fewer hits, files left unread", hits: 3, more: true, stopped: true },
-    { name: "fewer hits, every file read", hits: 3, more: false, stopped: false },
-  ])("the capped search says when it stopped early: $name", async ({ hits, more, stopped }) => {
-    const backend = tableBackend({
-      search_project: () => many(hits),
-      search_project_extent: () => ({ files: more ? 1000 : 10, more }),
-    });
-    const store = createWorkbenchStore({ ...createInitialState(memoryStore()), root: "/p" });
-    const { search } = workbenchActions(store, testServices(store, backend).services);
-    search.setSearchQuery("x");
-    await search.runSearch();
-    expect(store.getState().searchStoppedEarly).toBe(stopped);
-  });
+    {
+      name: "120 hits: stopped at the hit limit",
+      hits: 120,
+      more: false,
+      stopped: true,
+      line: "hits",
+    },
+    { name: "fewer hits, files left unread", hits: 3, more: true, stopped: true, line: "files" },
+    { name: "fewer hits, every file read", hits: 3, more: false, stopped: false, line: null },
+    { name: "no hits, files left unread", hits: 0, more: true, stopped: true, line: "noMatches" },
+    { name: "no hits, every file read", hits: 0, more: false, stopped: false, line: null },
+  ])(
+    "the capped search says when it stopped early: $name",
+    async ({ hits, more, stopped, line }) => {
+      const backend = tableBackend({
+        search_project: () => many(hits),
+        search_project_extent: () => ({ files: more ? 1000 : 10, more }),
+      });
+      const store = createWorkbenchStore({ ...createInitialState(memoryStore()), root: "/p" });
+      const { search } = workbenchActions(store, testServices(store, backend).services);
+      search.setSearchQuery("x");
+      await search.runSearch();
+      expect(store.getState().searchStoppedEarly).toBe(stopped);
+      expect(stoppedEarlyLine(store.getState())).toBe(line);
+    },
+  );
 
   function streamingSetup(handlers: Parameters<typeof tableBackend>[0] = {}) {
     const backend = tableBackend({

@@ -111,6 +111,22 @@ export function initialSearch(): SearchState {
   };
 }
 
+/** Which "stopped early" line the capped search's results carry: none, or which limit it met. */
+export type StoppedEarlyLine = "hits" | "files" | "noMatches" | null;
+
+/**
+ * The capped search's "stopped early" line (with its "Search all"): shown whenever it stopped at
+ * a limit, matches or not, so that a word found only past the first files is not reported as
+ * absent.
+ */
+export function stoppedEarlyLine(
+  state: Pick<SearchState, "searchResults" | "searchStoppedEarly">,
+): StoppedEarlyLine {
+  if (!state.searchStoppedEarly) return null;
+  if (state.searchResults.length >= CAPPED_HIT_LIMIT) return "hits";
+  return state.searchResults.length > 0 ? "files" : "noMatches";
+}
+
 /**
  * Whether a search must go past the capped search: an option it does not have is set, or a
  * replace is wanted (which needs every match, with its place).

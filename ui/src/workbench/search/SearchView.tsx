@@ -15,7 +15,12 @@ import { actions, useText, useWorkbench } from "../../app/store";
 import { useTypedKeys } from "../../app/typeAhead";
 import { messageText } from "../../i18n/texts";
 import type { SearchAllMatch } from "../../services/records";
-import { replacementOf, type SearchAllResult, type SearchFileGroup } from "../../state/search";
+import {
+  replacementOf,
+  stoppedEarlyLine,
+  type SearchAllResult,
+  type SearchFileGroup,
+} from "../../state/search";
 
 /** The last part of a path, after its final "/" or "\". */
 function fileName(path: string): string {
@@ -50,7 +55,7 @@ export function SearchView() {
   const filtersOpen = useWorkbench((s) => s.searchFiltersOpen);
   const replaceOpen = useWorkbench((s) => s.replaceOpen);
   const replaceText = useWorkbench((s) => s.replaceText);
-  const stoppedEarly = useWorkbench((s) => s.searchStoppedEarly);
+  const stoppedEarly = useWorkbench(stoppedEarlyLine);
   const searchError = useWorkbench((s) => s.searchError);
   const all = useWorkbench((s) =>
     s.searchAll !== null && s.searchAll.root === s.root ? s.searchAll : null,
@@ -206,10 +211,14 @@ export function SearchView() {
         />
       ) : (
         <>
-          {stoppedEarly && results.length > 0 && (
+          {stoppedEarly !== null && (
             <div className="search-stopped">
               <span>
-                {results.length >= 120 ? text("search.stoppedHits") : text("search.stoppedFiles")}
+                {stoppedEarly === "hits"
+                  ? text("search.stoppedHits")
+                  : stoppedEarly === "files"
+                    ? text("search.stoppedFiles")
+                    : text("search.stoppedNoMatches")}
               </span>
               <span aria-hidden>—</span>
               <button
