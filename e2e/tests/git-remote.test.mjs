@@ -203,7 +203,7 @@ describe("Git for a day's work", () => {
     await app.waitFor(
       'return document.querySelector(".status-branch")?.textContent.startsWith("feature")',
     );
-    await app.execute('document.querySelector(".git-stashes").open = true');
+    await app.click(".git-stashes-toggle");
     await app.waitFor(
       'return document.querySelectorAll(".git-stash").length === 1',
       {

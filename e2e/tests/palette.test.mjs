@@ -98,7 +98,7 @@ describe("palette, shortcuts and problems", () => {
       input: "Палитра команд",
       dialog: "Палитра команд",
       placeholder: "Палитра команд",
-      rows: 39,
+      rows: 50,
       active: "true",
       activeText: "Новый файлCtrl+N",
     });
@@ -108,7 +108,15 @@ describe("palette, shortcuts and problems", () => {
     const rows = await app.execute(
       `return [...document.querySelectorAll(".palette-row .palette-label")].map((e) => e.textContent)`,
     );
-    assert.deepEqual(rows, ["Git: статус", "Git: показать изменения"]);
+    assert.deepEqual(rows.slice(0, 3), [
+      "Git: статус",
+      "Git: показать изменения",
+      "Git: переключить ветку…",
+    ]);
+    assert.ok(
+      rows.every((row) => row.startsWith("Git: ")),
+      rows.join(", "),
+    );
     await app.typeKeys("\uE003\uE003\uE003problems");
     await app.press(["\uE015"]); // Arrow Down past the only row stays on it
     assert.equal(await app.execute(state("paletteIndex")), 0);

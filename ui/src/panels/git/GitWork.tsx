@@ -1,5 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { ArrowDown, ArrowUp, GitBranch, History, X } from "lucide-react";
+import { ArrowDown, ArrowUp, ChevronDown, ChevronRight, GitBranch, History, X } from "lucide-react";
 import { commands } from "../../app/commands";
 import { actions, useText, useWorkbench } from "../../app/store";
 import { branchStatus, relativeDate } from "../../state/gitBranches";
@@ -180,76 +180,87 @@ export function GitStashes() {
   const locale = useWorkbench((s) => s.locale);
   const [message, setMessage] = useState("");
   const [untracked, setUntracked] = useState(false);
+  const [open, setOpen] = useState(false);
   const now = Date.now();
   return (
-    <details
-      className="git-stashes"
-      onToggle={(event) => {
-        if (event.currentTarget.open) void actions.gitWork.loadStashes();
-      }}
-    >
-      <summary className="git-section">{text("git.stashes")}</summary>
-      <form
-        className="git-stash-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          void actions.gitWork.stashChanges(message, untracked).then(() => setMessage(""));
+    <section className="git-stashes">
+      <button
+        type="button"
+        className="git-section git-stashes-toggle"
+        aria-expanded={open}
+        onClick={() => {
+          if (!open) void actions.gitWork.loadStashes();
+          setOpen(!open);
         }}
       >
-        <input
-          className="git-stash-message"
-          placeholder={text("git.stashMessage")}
-          aria-label={text("git.stashMessage")}
-          value={message}
-          onChange={(event) => setMessage(event.target.value)}
-        />
-        <label className="git-stash-untracked">
-          <input
-            type="checkbox"
-            checked={untracked}
-            onChange={(event) => setUntracked(event.target.checked)}
-          />
-          {text("git.stashUntracked")}
-        </label>
-        <button type="submit" disabled={busy}>
-          {text("git.stash")}
-        </button>
-      </form>
-      {stashes.length === 0 ? (
-        <p className="git-hint">{text("git.noStashes")}</p>
-      ) : (
-        <ul className="git-stash-list">
-          {stashes.map((stash) => (
-            <li key={stash.index} className="git-stash">
-              <span className="git-stash-name" title={stash.message}>
-                {stash.message}
-              </span>
-              <span className="git-stash-date">{relativeDate(stash.date, now, locale)}</span>
-              <span className="git-stash-actions">
-                <button
-                  type="button"
-                  onClick={() => void actions.gitWork.stashAction(stash.index, "apply")}
-                >
-                  {text("git.apply")}
-                </button>
-                <button
-                  type="button"
-                  onClick={() => void actions.gitWork.stashAction(stash.index, "pop")}
-                >
-                  {text("git.pop")}
-                </button>
-                <button
-                  type="button"
-                  onClick={() => void actions.gitWork.stashAction(stash.index, "drop")}
-                >
-                  {text("git.drop")}
-                </button>
-              </span>
-            </li>
-          ))}
-        </ul>
+        {open ? <ChevronDown size={12} aria-hidden /> : <ChevronRight size={12} aria-hidden />}
+        {text("git.stashes")}
+      </button>
+      {open && (
+        <>
+          <form
+            className="git-stash-form"
+            onSubmit={(event) => {
+              event.preventDefault();
+              void actions.gitWork.stashChanges(message, untracked).then(() => setMessage(""));
+            }}
+          >
+            <input
+              className="git-stash-message"
+              placeholder={text("git.stashMessage")}
+              aria-label={text("git.stashMessage")}
+              value={message}
+              onChange={(event) => setMessage(event.target.value)}
+            />
+            <label className="git-stash-untracked">
+              <input
+                type="checkbox"
+                checked={untracked}
+                onChange={(event) => setUntracked(event.target.checked)}
+              />
+              {text("git.stashUntracked")}
+            </label>
+            <button type="submit" disabled={busy}>
+              {text("git.stash")}
+            </button>
+          </form>
+          {stashes.length === 0 ? (
+            <p className="git-hint">{text("git.noStashes")}</p>
+          ) : (
+            <ul className="git-stash-list">
+              {stashes.map((stash) => (
+                <li key={stash.index} className="git-stash">
+                  <span className="git-stash-name" title={stash.message}>
+                    {stash.message}
+                  </span>
+                  <span className="git-stash-date">{relativeDate(stash.date, now, locale)}</span>
+                  <span className="git-stash-actions">
+                    <button
+                      type="button"
+                      onClick={() => void actions.gitWork.stashAction(stash.index, "apply")}
+                    >
+                      {text("git.apply")}
+                    </button>
+                    <button
+                      type="button"
+                      onClick={() => void actions.gitWork.stashAction(stash.index, "pop")}
+                    >
+                      {text("git.pop")}
+                    </button>
+                    <button
+                      type="button"
+                      onClick={() => void actions.gitWork.stashAction(stash.index, "drop")}
+                    >
+                      {text("git.drop")}
+                    </button>
+                  </span>
+                </li>
+              ))}
+            </ul>
+          )}
+        </>
       )}
-    </details>
+    </section>
   );
 }
 
