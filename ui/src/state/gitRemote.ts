@@ -66,12 +66,15 @@ export function gitRemoteActions(
   const get = store.getState;
   const set = store.setState;
   let running: Subscription | null = null;
+  // Stop pressed while the operation was still starting: it ends as soon as its stream exists.
+  let stopWanted = false;
   let autoFetchTimer: number | null = null;
 
   const run = async (operation: RemoteOperation, quiet = false): Promise<void> => {
     const root = get().root;
     if (root === null || get().gitRemote !== null) return;
     set({ gitRemote: { operation, progress: "", quiet }, gitQuestion: null });
+    stopWanted = false;
     if (!quiet) set({ gitPushRejected: false, gitError: "" });
     let finished: () => void = () => undefined;
     let failure: string | null = null;
@@ -100,6 +103,7 @@ export function gitRemoteActions(
         },
         { root, operation, quiet },
       );
+      if (stopWanted) void running?.end();
     } catch (failure) {
       set({ gitRemote: null });
       if (!quiet && !isHostUnavailable(failure)) {
@@ -142,7 +146,11 @@ export function gitRemoteActions(
     push: () => run("push"),
     /** Ends the running operation: Git's whole process group is stopped. */
     stop: async () => {
-      await running?.end();
+      if (running === null) {
+        stopWanted = get().gitRemote !== null;
+        return;
+      }
+      await running.end();
     },
     /** The person's answer to Git's question; null declines it. */
     answer: async (answer: string | null) => {

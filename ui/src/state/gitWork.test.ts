@@ -319,6 +319,22 @@ describe("fetch, pull and push", () => {
     expect(backend.calls.filter(([cmd]) => cmd === "git_remote_start")).toHaveLength(2);
   });
 
+  it("Stop pressed while the operation starts ends it once its stream exists", async () => {
+    let reply: (id: string) => void = () => undefined;
+    const { backend, actions, streams, get } = setup({
+      git_remote_start: () => new Promise<string>((resolve) => (reply = resolve)),
+    });
+    const fetch = actions.gitRemote.fetch();
+    await flush();
+    await actions.gitRemote.stop();
+    reply("g9");
+    await flush();
+    expect(backend.calls.map(([cmd]) => cmd)).toEqual(["git_remote_start", "stream_end"]);
+    await streams.receive([{ id: "g9", events: [], end: { error: null } }]);
+    await fetch;
+    expect(get().gitRemote).toBeNull();
+  });
+
   it("Stop ends the stream; only one operation runs at a time", async () => {
     const { backend, actions, streams } = setup({ git_remote_start: () => "g1" });
     const fetch = actions.gitRemote.fetch();
