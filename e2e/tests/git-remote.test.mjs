@@ -326,8 +326,10 @@ describe("Git for a day's work", () => {
     assert.match(await state("s.gitError"), /Connection refused/);
 
     // A remote that takes the connection and never answers: Stop ends the wait.
-    const silent = net.createServer(() => {});
+    const silent = net.createServer((socket) => socket.unref());
     await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+    // Whatever happens below, the test's process is not kept alive by this server.
+    silent.unref();
     git(
       work,
       "remote",
