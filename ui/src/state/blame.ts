@@ -1,3 +1,5 @@
+import { relativeDate } from "./gitBranches";
+
 // Blame: which commit last changed each line, gathered from the groups Git reports as it finds
 // them, and the words shown for a line. Pure: no back end, no editor.
 
@@ -56,24 +58,6 @@ export function blameOfLine(table: BlameTable, line: number): BlameCommit | null
   return hash === undefined ? null : (table.commits.get(hash) ?? null);
 }
 
-/** "3 days ago" in the interface language. */
-function relative(seconds: number, nowMs: number, locale: string): string {
-  const format = new Intl.RelativeTimeFormat(locale, { numeric: "auto" });
-  const delta = seconds - nowMs / 1000;
-  const steps: [Intl.RelativeTimeFormatUnit, number][] = [
-    ["year", 365 * 86400],
-    ["month", 30 * 86400],
-    ["week", 7 * 86400],
-    ["day", 86400],
-    ["hour", 3600],
-    ["minute", 60],
-  ];
-  for (const [unit, size] of steps) {
-    if (Math.abs(delta) >= size) return format.format(Math.round(delta / size), unit);
-  }
-  return format.format(0, "minute");
-}
-
 /**
  * The words at a line's end: "Ann, 3 days ago · First words"; `uncommitted` for lines Git has
  * not seen committed.
@@ -85,7 +69,7 @@ export function blameLineText(
   uncommitted: string,
 ): string {
   if (isUncommitted(commit.hash)) return uncommitted;
-  return `${commit.author}, ${relative(commit.time, nowMs, locale)} · ${commit.summary}`;
+  return `${commit.author}, ${relativeDate(commit.time, nowMs, locale)} · ${commit.summary}`;
 }
 
 /** A line of the whole-file view: short hash, author and date in columns of their own. */
