@@ -19,8 +19,9 @@ struct FileFacts {
   std::uint64_t links = 1;  // hard links
 };
 
-// What `path` names, links followed.
-Result<FileFacts> path_facts(const std::string& path);
+// What `path` names, links followed; `missing` is set when the failure is that the path or one
+// of its folders does not exist (not when the system refuses access or the name is bad).
+Result<FileFacts> path_facts(const std::string& path, bool* missing = nullptr);
 Result<FileFacts> descriptor_facts(int fd);
 
 // The file a path finally names: links are followed, and a dangling link gives the path of the

@@ -81,9 +81,12 @@ bool copy_attributes(const std::string& source, int fd) {
 
 }  // namespace
 
-Result<FileFacts> path_facts(const std::string& path) {
+Result<FileFacts> path_facts(const std::string& path, bool* missing) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fail(last_system_error_text());
+  if (::stat(path.c_str(), &st) != 0) {
+    if (missing != nullptr) *missing = errno == ENOENT || errno == ENOTDIR;
+    return fail(last_system_error_text());
+  }
   return facts_of(st);
 }
 

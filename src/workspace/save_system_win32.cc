@@ -50,10 +50,17 @@ Status done(BOOL result) {
 
 }  // namespace
 
-Result<FileFacts> path_facts(const std::string& path) {
+Result<FileFacts> path_facts(const std::string& path, bool* missing) {
   HANDLE handle = ::CreateFileW(to_wide_path(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return fail(last_windows_error_text());
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (missing != nullptr)
+      *missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+                 code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH ||
+                 code == ERROR_BAD_NET_NAME || code == ERROR_INVALID_DRIVE;
+    return fail(last_windows_error_text());
+  }
   Result<FileFacts> facts = facts_of(handle);
   ::CloseHandle(handle);
   return facts;

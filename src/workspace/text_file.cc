@@ -303,7 +303,11 @@ Status write_text_file(const std::string& path, const std::string& content,
   std::string parent;
   if (!parent_of(path, parent) || parent.empty())
     return fail("Destination directory does not exist");
-  Result<sys::FileFacts> parent_facts = sys::path_facts(parent);
+  // A folder that is not there is named as missing; one the system will not let the user reach
+  // is refused in the system's own words.
+  bool parent_missing = false;
+  Result<sys::FileFacts> parent_facts = sys::path_facts(parent, &parent_missing);
+  if (!parent_facts && !parent_missing) return fail(kSaveFailed + parent_facts.error());
   if (!parent_facts || !parent_facts->folder) return fail("Destination directory does not exist");
   if (Result<sys::FileFacts> named = sys::path_facts(path); named && named->folder) {
     return fail("Destination is a directory");

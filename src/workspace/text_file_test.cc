@@ -207,6 +207,50 @@ TEST(WriteTextFile, PathsHoldingNulAreRefused) {
   EXPECT_EQ(read_bytes(file), "hello");
 }
 
+#ifndef _WIN32
+// A folder the user may not enter is refused in the system's words, never named as missing; a
+// folder that is not there still is. The saves run as an ordinary user in a child.
+TEST(WriteTextFile, TellsAnUnreachableFolderFromAMissingOne) {
+  TestFolder dir;
+  ::chmod(dir.str().c_str(), 0755);
+  dir.make_folder("locked/inner");
+  ::chmod(dir.str("locked").c_str(), 0700);
+  dir.make_folder("open");
+  ::chmod(dir.str("open").c_str(), 0777);
+  std::filesystem::create_symlink("loop-b", dir.path() / "loop-a");
+  std::filesystem::create_symlink("loop-a", dir.path() / "loop-b");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.str("locked/inner/new.txt"), "Cannot save file: Permission denied (os error 13)"},
+      {dir.str("locked/new.txt"), "Cannot save file: Permission denied (os error 13)"},
+      {dir.str("loop-a/new.txt"),
+       "Cannot save file: Too many levels of symbolic links (os error 40)"},
+      {dir.str("open/missing/new.txt"), "Destination directory does not exist"},
+  };
+  for (const auto& [path, expected] : cases) {
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipe_ends[0]);
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+      Status written = write_text_file(path, "text");
+      std::string said = written.ok() ? "saved" : written.error();
+      ::_exit(::write(pipe_ends[1], said.data(), said.size()) < 0 ? 4 : 0);
+    }
+    ::close(pipe_ends[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
+    EXPECT_EQ(said, expected) << path;
+  }
+  ::chmod(dir.str("locked").c_str(), 0755);
+}
+#endif
+
 // ---- what a crash leaves ------------------------------------------------------------------
 
 #ifndef _WIN32
