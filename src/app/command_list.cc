@@ -1,6 +1,6 @@
 #include "app/command_list.h"
 
-#include "shell/facilities.h"
+#include "commands/window_facilities.h"
 
 namespace veltrane {
 namespace {
@@ -33,7 +33,7 @@ std::string command_list_text(const CommandTable& table) {
     }
     text += "\n";
   }
-  for (const auto& facility : shell::facilities()) {
+  for (const auto& facility : window_facilities::all()) {
     text += facility.name;
     for (const auto& arg : facility.args) {
       text += " ";

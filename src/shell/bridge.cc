@@ -59,16 +59,17 @@ Result<BridgeCall> parse_bridge_message(std::string_view json_text) {
 }
 
 bool is_shell_facility(std::string_view name) {
-  return name == kOpenDialog || name == kSaveDialog || name == kOpenUrl || name == kScreenReader;
+  return name == window_facilities::kOpenDialog || name == window_facilities::kSaveDialog ||
+         name == window_facilities::kOpenUrl || name == window_facilities::kScreenReader;
 }
 
 Result<OpenDialogRequest> parse_open_dialog_args(const Json& args) {
   OpenDialogRequest request;
-  auto title = optional_string(kOpenDialog, args, "title");
+  auto title = optional_string(window_facilities::kOpenDialog, args, "title");
   if (!title) return std::move(title).take_error();
-  auto multiple = optional_boolean(kOpenDialog, args, "multiple");
+  auto multiple = optional_boolean(window_facilities::kOpenDialog, args, "multiple");
   if (!multiple) return std::move(multiple).take_error();
-  auto directory = optional_boolean(kOpenDialog, args, "directory");
+  auto directory = optional_boolean(window_facilities::kOpenDialog, args, "directory");
   if (!directory) return std::move(directory).take_error();
   request.title = *title;
   request.multiple = *multiple;
@@ -78,9 +79,9 @@ Result<OpenDialogRequest> parse_open_dialog_args(const Json& args) {
 
 Result<SaveDialogRequest> parse_save_dialog_args(const Json& args) {
   SaveDialogRequest request;
-  auto title = optional_string(kSaveDialog, args, "title");
+  auto title = optional_string(window_facilities::kSaveDialog, args, "title");
   if (!title) return std::move(title).take_error();
-  auto default_path = optional_string(kSaveDialog, args, "defaultPath");
+  auto default_path = optional_string(window_facilities::kSaveDialog, args, "defaultPath");
   if (!default_path) return std::move(default_path).take_error();
   request.title = *title;
   request.default_path = *default_path;
@@ -89,8 +90,10 @@ Result<SaveDialogRequest> parse_save_dialog_args(const Json& args) {
 
 Result<std::string> parse_open_url_args(const Json& args) {
   const Json* url = member(args, "url");
-  if (url == nullptr) return fail("command " + std::string(kOpenUrl) + " missing required key url");
-  if (!url->is_string()) return invalid_arg(kOpenUrl, "url", *url, "a string");
+  if (url == nullptr)
+    return fail("command " + std::string(window_facilities::kOpenUrl) +
+                " missing required key url");
+  if (!url->is_string()) return invalid_arg(window_facilities::kOpenUrl, "url", *url, "a string");
   std::string text = url->get<std::string>();
   if (!is_external_url(text)) {
     return fail("Not allowed to open URL: " + text +

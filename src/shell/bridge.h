@@ -11,7 +11,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "shell/facilities.h"
+#include "commands/window_facilities.h"
 
 namespace veltrane::shell {
 
@@ -23,7 +23,7 @@ struct BridgeCall {
 
 Result<BridgeCall> parse_bridge_message(std::string_view json_text);
 
-// The facilities' names and arguments are listed in shell/facilities.h.
+// The facilities' names and arguments are listed in commands/window_facilities.h.
 bool is_shell_facility(std::string_view name);
 
 struct OpenDialogRequest {

@@ -52,11 +52,11 @@ TEST(Bridge, ShellFacilitiesCannotClashWithCommands) {
 TEST(Bridge, FacilityListNamesTheKeysTheParsersRead) {
   auto error_of = [](std::string_view name, const Json& args) -> std::string {
     auto text = [](const auto& result) { return result.ok() ? std::string() : result.error(); };
-    if (name == kOpenDialog) return text(parse_open_dialog_args(args));
-    if (name == kSaveDialog) return text(parse_save_dialog_args(args));
+    if (name == window_facilities::kOpenDialog) return text(parse_open_dialog_args(args));
+    if (name == window_facilities::kSaveDialog) return text(parse_save_dialog_args(args));
     return text(parse_open_url_args(args));
   };
-  for (const auto& facility : facilities()) {
+  for (const auto& facility : window_facilities::all()) {
     EXPECT_TRUE(is_shell_facility(facility.name)) << facility.name;
     for (const auto& arg : facility.args) {
       std::string error = error_of(facility.name, Json{{std::string(arg.key), 7}});

@@ -162,17 +162,17 @@ void save_dialog(Window* self, const shell::SaveDialogRequest& request, PendingR
 }
 
 void run_shell_facility(Window* self, const shell::BridgeCall& call, PendingReply* pending) {
-  if (call.name == shell::kOpenDialog) {
+  if (call.name == window_facilities::kOpenDialog) {
     auto request = shell::parse_open_dialog_args(call.args);
     if (!request) return answer(pending, std::move(request).take_error());
     return open_dialog(self, *request, pending);
   }
-  if (call.name == shell::kSaveDialog) {
+  if (call.name == window_facilities::kSaveDialog) {
     auto request = shell::parse_save_dialog_args(call.args);
     if (!request) return answer(pending, std::move(request).take_error());
     return save_dialog(self, *request, pending);
   }
-  if (call.name == shell::kScreenReader) {
+  if (call.name == window_facilities::kScreenReader) {
     return shell::query_screen_reader(nullptr,
                                       [pending](bool running) { answer(pending, Json(running)); });
   }
