@@ -43,6 +43,20 @@ async function waitForCursor(app, file, line) {
   );
 }
 
+/** Waits for the editor to show `file` with the cursor at `line`:`column`. */
+async function waitForPlace(app, file, line, column) {
+  return app.waitFor(
+    `const e = window.__veltrane.editor();
+     if (!e || e.getModel().uri.path !== ${JSON.stringify(file)}) return false;
+     const p = e.getPosition();
+     return p.lineNumber === ${line} && p.column === ${column};`,
+    {
+      timeout: 20000,
+      what: `${path.basename(file)} with the cursor at ${line}:${column}`,
+    },
+  );
+}
+
 /** The explorer shows the folder given on the command line (what a person sees first). */
 const folderShown = (app, root) =>
   app.waitFor(
@@ -135,6 +149,53 @@ describe("the first use of a view in a session", () => {
     assert.deepEqual(matches, ["one.py:3", "one.py:4"]);
     await app.click(".search-match");
     assert.equal(await waitForCursor(app, path.join(root, "one.py"), 3), 3);
+  });
+
+  test("places with a line number: the command line, quick open and Ctrl+G typed before the editor exists", async () => {
+    const root = makeProject();
+    const main = path.join(root, "main.py");
+    const one = path.join(root, "one.py");
+    // `notes:2` is a real file name: it opens as itself.
+    fs.writeFileSync(path.join(root, "notes:2"), "a note\n");
+    app = await launchApp({
+      args: [root, `${main}:3:5`, path.join(root, "notes:2")],
+    });
+    await folderShown(app, root);
+    await app.waitFor(
+      `return window.__veltrane.getState().tabs.some((d) => d.path === ${JSON.stringify(path.join(root, "notes:2"))})`,
+      { what: "the file named notes:2 open as itself" },
+    );
+    await app.execute(
+      `const s = window.__veltrane.getState();
+       const doc = s.tabs.find((d) => d.path === arguments[0]);
+       window.__veltrane.setState({ activeTabId: doc.id });`,
+      main,
+    );
+    await waitForPlace(app, main, 3, 5);
+
+    // Quick open with a place, typed at once.
+    await app.press([Key.Control, "p"]);
+    await app.typeKeys("one.py:4");
+    await app.press([Key.Enter]);
+    await waitForPlace(app, one, 4, 1);
+
+    // Ctrl+G and the line, typed while the home tab is in front and no editor exists.
+    await app.click(".home-tab");
+    await app.waitFor(
+      "return document.documentElement.dataset.editorReady === undefined",
+      { what: "the editor taken down" },
+    );
+    await app.execute(
+      `const s = window.__veltrane.getState();
+       const doc = s.tabs.find((d) => d.path === arguments[0]);
+       window.__veltrane.setState({ activeTabId: doc.id, homeVisible: false });`,
+      main,
+    );
+    await app.press([Key.Control, "g"]);
+    await app.typeKeys("2:3");
+    await app.press([Key.Enter]);
+    await waitForPlace(app, main, 2, 3);
+    await app.screenshot("first-use-go-to-line");
   });
 
   test("a bookmark of a restored draft opens at its line after a restart", async () => {

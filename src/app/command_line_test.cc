@@ -150,9 +150,60 @@ TEST(StartupPaths, ResolvesFoldersAndFilesAndReportsMissingOnes) {
   ASSERT_EQ(dispatcher.table().find("startup_paths")->lane, Lane::kImmediate);
   auto reply = dispatcher.call("startup_paths", Json::object());
   ASSERT_TRUE(reply.ok()) << reply.error();
-  Json expected = {
-      {"folder", under(root, "proj")}, {"files", Json::array()}, {"errors", {missing}}};
+  Json expected = {{"folder", under(root, "proj")},
+                   {"files", Json::array()},
+                   {"places", Json::array()},
+                   {"errors", {missing}}};
   EXPECT_EQ(reply->dump(), expected.dump());
+}
+
+// `main.c:42` and `main.c:42:7` name a file at a place, as compilers and other editors print
+// them; a file whose name really ends so is that file.
+TEST(StartupPaths, ReadsALineAndColumnAfterAFile) {
+  testing::TestFolder dir;
+  const std::string root = *canonical_path(dir.str());
+  dir.make_folder("proj");
+  dir.write("proj/main.c", "int main(void) { return 0; }\n");
+  const std::string main_c = under(root, "proj/main.c");
+  const std::string missing = "Cannot open file: " + testing::missing_file_text();
+  struct Case {
+    std::string arg;
+    std::vector<std::string> files;
+    int line;  // 0: no place
+    int column;
+    std::size_t errors;
+  };
+  const Case cases[] = {
+      {dir.str("proj/main.c:42"), {main_c}, 42, 0, 0},
+      {dir.str("proj/main.c:42:7"), {main_c}, 42, 7, 0},
+      {dir.str("proj/main.c:0"), {}, 0, 0, 1},
+      {dir.str("proj/main.c:x"), {}, 0, 0, 1},
+      {dir.str("proj/main.c:4:x"), {}, 0, 0, 1},
+      {dir.str("proj:3"), {}, 0, 0, 1},
+      {dir.str("proj/other.c:3"), {}, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    StartupPaths paths = resolve_startup_paths({c.arg});
+    EXPECT_EQ(paths.files, c.files) << c.arg;
+    EXPECT_EQ(paths.errors.size(), c.errors) << c.arg;
+    if (c.line == 0) {
+      EXPECT_TRUE(paths.places.empty()) << c.arg;
+      continue;
+    }
+    ASSERT_EQ(paths.places.size(), 1u) << c.arg;
+    EXPECT_EQ(paths.places[0].file, main_c);
+    EXPECT_EQ(paths.places[0].line, c.line);
+    EXPECT_EQ(paths.places[0].column, c.column);
+  }
+  EXPECT_EQ(resolve_startup_paths({dir.str("proj/other.c:3")}).errors,
+            std::vector<std::string>{missing});
+#ifndef _WIN32
+  // A colon is an ordinary character in a POSIX file name.
+  dir.write("proj/notes:42", "x\n");
+  StartupPaths literal = resolve_startup_paths({dir.str("proj/notes:42")});
+  EXPECT_EQ(literal.files, std::vector<std::string>{under(root, "proj/notes:42")});
+  EXPECT_TRUE(literal.places.empty());
+#endif
 }
 
 // Runs the program with `input` as its standard input.

@@ -13,10 +13,13 @@ namespace veltrane {
 // Resolves the paths named on the command line (`realpath`, relative to the current folder):
 // the first folder becomes the folder to open, later folders are left out, everything else is a
 // file to open, in order. A path that cannot be resolved gives "Cannot open file: " and the
-// system's error text instead; whether a file can be read is left to `read_text_file`.
+// system's error text instead; whether a file can be read is left to `read_text_file`. A path
+// that does not exist but ends in `:LINE` or `:LINE:COLUMN` after an existing file names that
+// file at that place; a file whose name really ends so opens as itself.
 StartupPaths resolve_startup_paths(const std::vector<std::string>& paths);
 
-// {"folder": string or null, "files": [string], "errors": [string]}
+// {"folder": string or null, "files": [string], "places": [{"file", "line", "column"}],
+//  "errors": [string]}
 Json to_json(const StartupPaths& paths);
 
 // `startup_paths`: no arguments, answers at once with the paths resolved at start.

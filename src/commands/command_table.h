@@ -63,9 +63,17 @@ class Args {
 };
 
 // The folder and files named on the command line, resolved when the program starts.
+// A file named with a place in it (`main.c:42`, `main.c:42:7`).
+struct StartupPlace {
+  std::string file;
+  int line = 1;    // from 1
+  int column = 0;  // from 1; 0 when none was named
+};
+
 struct StartupPaths {
   std::optional<std::string> folder;  // the first folder named
   std::vector<std::string> files;     // the files named, in order
+  std::vector<StartupPlace> places;   // the files among them named at a line
   std::vector<std::string> errors;    // one error text per path that could not be resolved
 };
 

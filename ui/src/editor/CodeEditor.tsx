@@ -119,9 +119,9 @@ export default function CodeEditor({
         void action.run();
         return true;
       },
-      revealLine: (line) => {
+      revealLine: (line, column = 1) => {
         editor.revealLineInCenter(line);
-        editor.setPosition({ lineNumber: line, column: 1 });
+        editor.setPosition({ lineNumber: line, column });
         editor.focus();
       },
       cursorLine: () => editor.getPosition()?.lineNumber ?? 1,
@@ -147,6 +147,7 @@ export default function CodeEditor({
     // By key position, so that these work here under any keyboard layout.
     editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyP, commands.quickOpen.run);
     editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyK, commands.quickOpen.run);
+    editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyG, commands.goToLine.run);
     editor.addCommand(KeyMod.CtrlCmd | KeyMod.Shift | KeyCode.KeyP, commands.commandPalette.run);
 
     // Change marks against Git's index, for a file on disk; keys move between the changes and
@@ -176,8 +177,8 @@ export default function CodeEditor({
     // A line asked for before this editor showed the document (or while it does) is revealed
     // now, once; see `pendingReveal`.
     const revealPending = () => {
-      const line = actions.tabs.takeReveal(documentId);
-      if (line !== null) handle.revealLine(line);
+      const place = actions.tabs.takeReveal(documentId);
+      if (place !== null) handle.revealLine(place.line, place.column);
     };
 
     const unsubscribe = store.subscribe((next, previous) => {

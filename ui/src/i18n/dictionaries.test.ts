@@ -9,7 +9,7 @@ import { workbenchTexts } from "./workbench";
 describe("dictionaries", () => {
   it("carry every key in all three locales, none of them empty", () => {
     const keys = Object.keys(workbenchTexts.ru).sort();
-    expect(keys).toHaveLength(45);
+    expect(keys).toHaveLength(50);
     for (const locale of LOCALES) {
       expect(Object.keys(workbenchTexts[locale]).sort()).toEqual(keys);
       for (const key of keys) expect(workbenchTexts[locale][key as "ready"]).not.toBe("");

@@ -24,7 +24,8 @@ export interface EditorHandle {
   /** Runs an editor action by id; false when the editor has no such action for this document. */
   runAction(id: string): boolean;
   /** Reveals a line in the centre, puts the cursor at its column 1 and focuses the editor. */
-  revealLine(line: number): void;
+  /** Reveals a line in the centre with the cursor at `column` (from 1; the line's start by default). */
+  revealLine(line: number, column?: number): void;
   cursorLine(): number;
   markers(): EditorMarker[];
 }

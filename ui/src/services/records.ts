@@ -165,6 +165,8 @@ export interface AccountConfig {
 export interface StartupPaths {
   folder: string | null;
   files: string[];
+  /** The files among them named at a place (`main.c:42:7`); column 0 when none was named. */
+  places: { file: string; line: number; column: number }[];
   /** One error text per path that could not be resolved. */
   errors: string[];
 }

@@ -36,6 +36,7 @@ interface StoreAccess {
 const OPENS_INPUT: Partial<Record<CommandId, InputTarget>> = {
   commandPalette: "palette",
   quickOpen: "palette",
+  goToLine: "palette",
   search: "search",
   terminal: "terminal",
   editorSettings: "settings",
@@ -107,6 +108,12 @@ export function createCommands(
       label: key("workbench.quickOpen"),
       hint: "Ctrl+P / Ctrl+K",
       run: () => actions.palette.setPaletteMode("files"),
+    },
+    {
+      id: "goToLine",
+      label: key("workbench.goToLine"),
+      hint: "Ctrl+G",
+      run: actions.palette.goToLine,
     },
     {
       id: "outline",

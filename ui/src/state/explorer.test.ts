@@ -282,6 +282,7 @@ describe("paths named on the command line", () => {
       startup_paths: () => ({
         folder: "/p",
         files: ["/p/a.txt", "/p/b.txt"],
+        places: [{ file: "/p/b.txt", line: 42, column: 7 }],
         errors: ["Cannot open file: No such file or directory (os error 2)", "second"],
       }),
       list_project: () => [file("/p/a.txt"), file("/p/b.txt")],
@@ -302,11 +303,13 @@ describe("paths named on the command line", () => {
       "/p/b.txt",
     ]);
     expect(notice()).toBe("Cannot open file: No such file or directory (os error 2)\nsecond");
+    // `b.txt:42:7` waits for b.txt's editor at its place.
+    expect(state.pendingReveal).toEqual({ documentId: state.activeTabId, line: 42, column: 7 });
   });
 
   it("nothing named leaves the home tab; outside the window nothing happens", async () => {
     const none = workbench(
-      tableBackend({ startup_paths: () => ({ folder: null, files: [], errors: [] }) }),
+      tableBackend({ startup_paths: () => ({ folder: null, files: [], places: [], errors: [] }) }),
     );
     await none.explorer.openStartupPaths();
     expect(none.store.getState()).toMatchObject({ homeVisible: true, root: null, notice: null });

@@ -78,7 +78,7 @@ type ExplorerSlice = Slice<
 >;
 
 /** Opens a file in a tab; the tabs area's action. */
-type OpenPath = (path: string, line?: number) => Promise<void>;
+type OpenPath = (path: string, line?: number, column?: number | null) => Promise<void>;
 
 export function explorerActions(
   store: ExplorerSlice,
@@ -213,7 +213,11 @@ export function explorerActions(
         return;
       }
       if (paths.folder !== null) await openFolder(paths.folder);
-      for (const file of paths.files) await openPath(file);
+      for (const file of paths.files) {
+        const place = paths.places.find((named) => named.file === file);
+        if (place === undefined) await openPath(file);
+        else await openPath(file, place.line, place.column > 0 ? place.column : null);
+      }
       if (paths.errors.length > 0) set({ notice: { text: paths.errors.join("\n") } });
     },
   };

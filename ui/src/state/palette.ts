@@ -2,14 +2,15 @@ import type { Message } from "../i18n/texts";
 import { activeEditor } from "../services/activeEditor";
 import type { FrameState } from "./frame";
 import type { WorkbenchServices } from "./services";
+import type { Place } from "./places";
 import type { Slice } from "./slice";
-import type { TabsState } from "./tabs";
+import { revealInDocument, type TabsState } from "./tabs";
+import type { HomeState } from "./home";
 
 // The palette: quick open of files and the command list.
 
 export interface PaletteState {
-  /** Closed, quick open, or the command palette. */
-  /** Closed, quick open, the command palette, or the branch picker. */
+  /** Closed, quick open (also go to line, its query starting with ":"), the command palette, or the branch picker. */
   paletteMode: "files" | "commands" | "branches" | null;
   paletteQuery: string;
   /** The highlighted row. */
@@ -30,8 +31,14 @@ export function movedHighlight(index: number, count: number, step: 1 | -1): numb
 }
 
 type PaletteSlice = Slice<
-  PaletteState & Pick<TabsState, "activeTabId"> & Pick<FrameState, "notice">
+  PaletteState &
+    Pick<TabsState, "activeTabId" | "tabs" | "pendingReveal"> &
+    Pick<FrameState, "notice"> &
+    HomeState
 >;
+
+/** What quick open's query starts with to go to a line of the document in front. */
+export const GO_TO_LINE_PREFIX = ":";
 
 export function paletteActions(store: PaletteSlice, _services: WorkbenchServices) {
   const setPaletteMode = (paletteMode: PaletteState["paletteMode"]) =>
@@ -51,6 +58,16 @@ export function paletteActions(store: PaletteSlice, _services: WorkbenchServices
       store.setState((state) => ({
         paletteIndex: movedHighlight(state.paletteIndex, count, step),
       })),
+    /** Quick open ready for a line: its query the colon that asks for one. */
+    goToLine: () =>
+      store.setState({ paletteMode: "files", paletteQuery: GO_TO_LINE_PREFIX, paletteIndex: 0 }),
+    /**
+     * Shows a place of the document in front; its editor reveals it when it shows it, also one
+     * that is not drawn yet.
+     */
+    goToPlace: (place: Place) => {
+      revealInDocument(store, store.getState().activeTabId, place.line, place.column);
+    },
     /** Quick open without a folder: makes the document active and nothing else. */
     showOpenDocument: (id: number) => store.setState({ activeTabId: id }),
     /** Runs an action of the shown editor; a notice when there is none or it lacks the action. */

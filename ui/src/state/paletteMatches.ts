@@ -3,6 +3,7 @@ import type { TreeNode } from "../services/records";
 import type { CommandId, UserCommand } from "./commands";
 import type { Document } from "./documents";
 import { PALETTE_COMMAND_IDS } from "./paletteOrder";
+import { splitPlace, type Place } from "./places";
 
 // What the palette lists for a query: files of the open folder, open documents and commands.
 // Loaded with the palette, not with the page.
@@ -58,6 +59,21 @@ export function quickOpenFiles(tree: TreeNode[], query: string): QuickOpenFile[]
     if (kept.length === QUICK_OPEN_LIMIT) break;
   }
   return kept;
+}
+
+/**
+ * Matches for a query that may end in a place (`main.c:42`): what matches the query as typed
+ * comes first, so a file whose name really ends in `:42` is found; otherwise the name before the
+ * place is matched and the place goes with it.
+ */
+export function matchesAtPlace<T>(
+  query: string,
+  find: (query: string) => T[],
+): { matches: T[]; place: Place | null } {
+  const literal = find(query);
+  const split = literal.length > 0 ? null : splitPlace(query);
+  if (split === null) return { matches: literal, place: null };
+  return { matches: find(split.name), place: split.place };
 }
 
 /** The open documents whose name contains the query, in tab order. */

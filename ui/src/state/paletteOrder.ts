@@ -10,6 +10,7 @@ export const PALETTE_COMMAND_IDS = [
   "search",
   "terminal",
   "quickOpen",
+  "goToLine",
   "outline",
   "editorSettings",
   "toggleWrap",

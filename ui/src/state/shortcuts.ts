@@ -37,6 +37,7 @@ export function shortcutFor(
   if (inShell && (shift ? key === "c" || key === "v" : key !== "`")) return null;
   if (key === "p") return run(shift ? "commandPalette" : "quickOpen", true);
   if (key === "k" && !shift) return run("quickOpen", true);
+  if (key === "g" && !shift && !alt) return run("goToLine", true);
   if (key === "f" && shift) return run("search");
   if (key === "d" && shift) return run("debugView");
   if (key === "b" && alt) return run("toggleBookmark");

@@ -430,6 +430,16 @@ describe("a line opened before its editor is drawn", () => {
       { documentId: 4, line: 3 },
     ],
     [
+      "a place with a column in a file not open",
+      (all) => all.tabs.openPath("/w/new.txt", 3, 7),
+      { documentId: 4, line: 3, column: 7 },
+    ],
+    [
+      "go to line and column in the document in front",
+      (all) => all.palette.goToPlace({ line: 12, column: 4 }),
+      { documentId: 3, line: 12, column: 4 },
+    ],
+    [
       "a bookmark of an open draft",
       (all) =>
         all.snippets.openBookmark({ file: "/w/b.txt", line: 5, name: "b.txt" }, all.tabs.openPath),
@@ -468,7 +478,10 @@ describe("a line opened before its editor is drawn", () => {
     expect(state.homeVisible).toBe(false);
     // The editor of another document leaves the line; the document's own editor takes it once.
     expect(all.tabs.takeReveal(pending.documentId + 1)).toBeNull();
-    expect(all.tabs.takeReveal(pending.documentId)).toBe(pending.line);
+    expect(all.tabs.takeReveal(pending.documentId)).toEqual({
+      line: pending.line,
+      column: pending.column ?? 1,
+    });
     expect(all.tabs.takeReveal(pending.documentId)).toBeNull();
   });
 

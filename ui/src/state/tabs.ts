@@ -39,6 +39,8 @@ export interface PendingReveal {
   documentId: number;
   /** From 1. */
   line: number;
+  /** From 1; the line's start when absent. */
+  column?: number;
 }
 
 /** Documents from the stored drafts, or the sample document. */
@@ -85,25 +87,27 @@ export function revealInDocument(
   store: Slice<Pick<TabsState, "tabs" | "activeTabId" | "pendingReveal"> & HomeState>,
   documentId: number,
   line: number,
+  column?: number | null,
 ): boolean {
   if (!store.getState().tabs.some((doc) => doc.id === documentId)) return false;
-  store.setState({
-    activeTabId: documentId,
-    homeVisible: false,
-    pendingReveal: { documentId, line: Math.max(1, Math.floor(line)) },
-  });
+  const reveal: PendingReveal = { documentId, line: Math.max(1, Math.floor(line)) };
+  if (column != null) reveal.column = Math.max(1, Math.floor(column));
+  store.setState({ activeTabId: documentId, homeVisible: false, pendingReveal: reveal });
   return true;
 }
 
 /**
- * The line the editor of a document should reveal now, taken out of the state; null when none
+ * The place the editor of a document should reveal now, taken out of the state; null when none
  * waits for that document.
  */
-export function takeReveal(store: Slice<Pick<TabsState, "pendingReveal">>, documentId: number) {
+export function takeReveal(
+  store: Slice<Pick<TabsState, "pendingReveal">>,
+  documentId: number,
+): { line: number; column: number } | null {
   const pending = store.getState().pendingReveal;
   if (pending === null || pending.documentId !== documentId) return null;
   store.setState({ pendingReveal: null });
-  return pending.line;
+  return { line: pending.line, column: pending.column ?? 1 };
 }
 
 /** The operations on documents; each reads the current state when it acts. */
@@ -169,8 +173,8 @@ export function tabsActions(
     markEditorReady: () => set({ editorReady: true }),
 
     /** Shows an open document at a line; see `revealInDocument`. */
-    revealInDocument: (documentId: number, line: number) =>
-      revealInDocument(store, documentId, line),
+    revealInDocument: (documentId: number, line: number, column?: number | null) =>
+      revealInDocument(store, documentId, line, column),
 
     /** The line the editor of this document reveals now, if one waits for it. */
     takeReveal: (documentId: number) => takeReveal(store, documentId),
@@ -199,12 +203,12 @@ export function tabsActions(
      * Opens a file as a tab, or shows its open tab; with a line, that line is revealed once the
      * file's editor shows it.
      */
-    openPath: async (path: string, line?: number) => {
+    openPath: async (path: string, line?: number, column?: number | null) => {
       set({ homeVisible: false });
       // Paths compare exactly: a.txt and A.TXT are two files.
       const open = get().tabs.find((doc) => doc.path === path);
       if (open !== undefined) {
-        if (line !== undefined) revealInDocument(store, open.id, line);
+        if (line !== undefined) revealInDocument(store, open.id, line, column);
         else actions.activateDocument(open.id);
         return;
       }
@@ -220,7 +224,7 @@ export function tabsActions(
           version: file.version,
         };
         set((state) => ({ tabs: [...state.tabs, doc], activeTabId: id, notice: null }));
-        if (line !== undefined) revealInDocument(store, id, line);
+        if (line !== undefined) revealInDocument(store, id, line, column);
       } catch (failure) {
         showError(store, failure);
       }

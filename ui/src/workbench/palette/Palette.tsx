@@ -7,8 +7,10 @@ import { useTypedKeys } from "../../app/typeAhead";
 import { messageText, t } from "../../i18n/texts";
 import { branchMatches, relativeDate } from "../../state/gitBranches";
 import { fillIn } from "../../state/gitWork";
+import { lineQuery } from "../../state/places";
 import {
   commandMatches,
+  matchesAtPlace,
   OPENED_FILE_HINT,
   openDocumentMatches,
   paletteCommands,
@@ -38,6 +40,7 @@ type ItemsSource = Pick<
   | "gitBranches"
   | "branchStartFor"
   | "branchDeleting"
+  | "activeTabId"
 >;
 
 /** The branch picker's rows: create from the typed name first, then the matching branches. */
@@ -84,14 +87,32 @@ function paletteItems(source: ItemsSource): PaletteItem[] {
   return fileAndCommandItems(source);
 }
 
-function fileAndCommandItems({
-  paletteMode: mode,
-  paletteQuery: query,
-  locale,
-  root,
-  tree,
-  tabs: documents,
-}: ItemsSource): PaletteItem[] {
+/** Quick open's one row for `:line[:column]`: the place in the document in front. */
+function lineItems(source: ItemsSource): PaletteItem[] | null {
+  const place = lineQuery(source.paletteQuery);
+  if (place === null) return null;
+  if (place === "pending" || place === "invalid") return [];
+  if (!source.tabs.some((doc) => doc.id === source.activeTabId)) return [];
+  const text = t(
+    source.locale,
+    place.column === null ? "workbench.goToLineRow" : "workbench.goToLineColumnRow",
+  );
+  return [
+    {
+      key: ":line",
+      label: fillIn(text, { line: String(place.line), column: String(place.column ?? "") }),
+      hint: "",
+      run: () => actions.palette.goToPlace(place),
+    },
+  ];
+}
+
+function fileAndCommandItems(source: ItemsSource): PaletteItem[] {
+  const { paletteMode: mode, paletteQuery: query, locale, root, tree, tabs: documents } = source;
+  if (mode === "files") {
+    const line = lineItems(source);
+    if (line !== null) return line;
+  }
   if (mode === "commands") {
     const label = (message: Parameters<typeof messageText>[1]) => messageText(locale, message);
     return commandMatches(paletteCommands(commands), query, label).map((command) => ({
@@ -101,20 +122,29 @@ function fileAndCommandItems({
       run: command.run,
     }));
   }
+  // `main.c:42` opens the file at that line, as compilers print places.
   if (mode === "files" && root !== null) {
-    return quickOpenFiles(tree, query).map((file) => ({
+    const { matches, place } = matchesAtPlace(query, (q) => quickOpenFiles(tree, q));
+    return matches.map((file) => ({
       key: file.path,
       label: file.name,
-      hint: file.path,
-      run: () => void actions.tabs.openPath(file.path),
+      hint: place === null ? file.path : `${file.path}:${place.line}`,
+      run: () =>
+        void (place === null
+          ? actions.tabs.openPath(file.path)
+          : actions.tabs.openPath(file.path, place.line, place.column)),
     }));
   }
   if (mode === "files") {
-    return openDocumentMatches(documents, query).map((doc) => ({
+    const { matches, place } = matchesAtPlace(query, (q) => openDocumentMatches(documents, q));
+    return matches.map((doc) => ({
       key: String(doc.id),
       label: doc.name,
       hint: doc.path ?? OPENED_FILE_HINT,
-      run: () => actions.palette.showOpenDocument(doc.id),
+      run: () =>
+        place === null
+          ? actions.palette.showOpenDocument(doc.id)
+          : actions.tabs.revealInDocument(doc.id, place.line, place.column),
     }));
   }
   return [];
@@ -130,6 +160,7 @@ function usePaletteItems(): PaletteItem[] {
   const gitBranches = useWorkbench((s) => s.gitBranches);
   const branchStartFor = useWorkbench((s) => s.branchStartFor);
   const branchDeleting = useWorkbench((s) => s.branchDeleting);
+  const activeTabId = useWorkbench((s) => s.activeTabId);
   return useMemo(
     () =>
       paletteItems({
@@ -142,6 +173,7 @@ function usePaletteItems(): PaletteItem[] {
         gitBranches,
         branchStartFor,
         branchDeleting,
+        activeTabId,
       }),
     [
       paletteMode,
@@ -153,6 +185,7 @@ function usePaletteItems(): PaletteItem[] {
       gitBranches,
       branchStartFor,
       branchDeleting,
+      activeTabId,
     ],
   );
 }
@@ -167,6 +200,19 @@ function paletteTitle(
   if (mode === "commands") return text("workbench.commandPalette");
   if (startFor !== null) return fillIn(text("git.pickStart"), { name: startFor });
   return text(deleting ? "git.deleteBranch" : "git.branchPlaceholder");
+}
+
+/** What an empty list says. */
+function emptyText(
+  mode: NonNullable<WorkbenchState["paletteMode"]>,
+  query: string,
+  noFolder: boolean,
+  noDocument: boolean,
+): Parameters<typeof t>[1] {
+  if (mode === "files" && lineQuery(query) !== null) {
+    return noDocument ? "workbench.noDocumentForLine" : "workbench.typeLineNumber";
+  }
+  return mode === "files" && noFolder ? "workbench.openFolderFirst" : "workbench.noMatches";
 }
 
 /** Enter: runs the highlighted row of the rows as they are now. */
@@ -190,6 +236,7 @@ export function Palette() {
   const query = useWorkbench((s) => s.paletteQuery);
   const index = useWorkbench((s) => s.paletteIndex);
   const noFolder = useWorkbench((s) => s.root === null);
+  const noDocument = useWorkbench((s) => !s.tabs.some((doc) => doc.id === s.activeTabId));
   const startFor = useWorkbench((s) => s.branchStartFor);
   const deleting = useWorkbench((s) => s.branchDeleting);
   const items = usePaletteItems();
@@ -302,9 +349,7 @@ export function Palette() {
           ))}
           {items.length === 0 && (
             <div className="palette-empty">
-              {text(
-                mode === "files" && noFolder ? "workbench.openFolderFirst" : "workbench.noMatches",
-              )}
+              {text(emptyText(mode, query, noFolder, noDocument))}
             </div>
           )}
         </div>
