@@ -190,6 +190,59 @@ describe("the Git view", () => {
     assert.equal(git(repo, "rev-list", "--count", "HEAD").trim(), "2");
   });
 
+  test("a folder of new files is one row; its files show on demand and + stages it whole", async () => {
+    fs.mkdirSync(path.join(repo, ".cache", "index"), { recursive: true });
+    for (let i = 0; i < 90; i++) {
+      fs.writeFileSync(path.join(repo, ".cache", "index", `f${i}.idx`), "x\n");
+    }
+    await app.click(".git-refresh");
+    const folder = '.git-folder[data-path=".cache/"]';
+    await app.waitFor(`return document.querySelector('${folder}')`, {
+      what: "the new folder's row",
+    });
+    assert.deepEqual(
+      await app.execute(
+        'return [...document.querySelectorAll(".git-files > .git-file")].map((row) => row.dataset.path).sort()',
+      ),
+      ["<b>x<b>.txt", "big.txt"],
+      "the other changes keep their rows",
+    );
+    assert.equal(await app.text(`${folder} .git-folder-count`), "90");
+    assert.equal(
+      await app.execute(
+        `return document.querySelector('${folder} .git-folder-count').title`,
+      ),
+      "новых файлов: 90",
+    );
+    assert.equal(
+      await app.execute(
+        `return document.querySelectorAll('${folder} .git-folder-files .git-file').length`,
+      ),
+      0,
+    );
+    await app.click(`${folder} .git-folder-toggle`);
+    assert.equal(
+      await app.execute(
+        `return document.querySelectorAll('${folder} .git-folder-files .git-file').length`,
+      ),
+      90,
+    );
+    await app.setWindowRect({ width: 860, height: 640 });
+    await app.screenshot("git-view-new-folder-860");
+    await app.setWindowRect({ width: 1320, height: 820 });
+    await app.click(`${folder} > .git-file .git-toggle`);
+    await app.waitFor(`return document.querySelector('${folder}') === null`, {
+      what: "the folder staged",
+    });
+    assert.equal(
+      git(repo, "diff", "--cached", "--name-only", "--", ".cache")
+        .split("\n")
+        .filter(Boolean).length,
+      90,
+    );
+    git(repo, "reset", "-q", "--", ".cache");
+  });
+
   test("a folder that is not a repository shows the back end's error and no list", async () => {
     const plain = makeTempDir("veltrane-e2e-plain-");
     const expected = await app.invoke("git_overview", { root: plain });

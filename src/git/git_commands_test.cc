@@ -66,7 +66,7 @@ TEST(GitCommands, AnswerThroughInvoke) {
       {"git_overview",
        {{"root", root}},
        R"({"branch":"main","files":[{"status":"??","path":"a.txt","staged":false}],"log":[],)"
-       R"("head":"","upstream":"","ahead":0,"behind":0})"
+       R"("head":"","upstream":"","ahead":0,"behind":0,"newFolders":[]})"
        "\n",
        ""},
       {"git_diff",

@@ -1,5 +1,6 @@
 #include "git/git_overview.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/utf8.h"
@@ -51,6 +52,7 @@ Json to_json(const GitOverview& overview) {
   json["upstream"] = overview.upstream;
   json["ahead"] = overview.ahead;
   json["behind"] = overview.behind;
+  json["newFolders"] = overview.new_folders;
   return json;
 }
 
@@ -105,6 +107,22 @@ Result<GitOverview> git_overview(const std::string& root, const GitEnvironment& 
         first_end == std::string_view::npos ? std::string_view() : listed.substr(first_end + 1);
   }
   overview.files = parse_git_status(listed);
+  // A folder of new files (a build's cache, say) is named as one by Git when asked; that is
+  // asked only when some new file is in a folder.
+  const bool new_file_in_folder =
+      std::any_of(overview.files.begin(), overview.files.end(), [](const GitFileEntry& entry) {
+        return entry.status == "??" && entry.path.find('/') != std::string::npos;
+      });
+  if (new_file_in_folder) {
+    if (auto others = run_git(*folder,
+                              {"ls-files", "--others", "--directory", "--exclude-standard",
+                               "--no-empty-directory", "--full-name", "--", ":/"},
+                              environment)) {
+      for (auto& line : split_git_lines(*others)) {
+        if (!line.empty() && line.back() == '/') overview.new_folders.push_back(std::move(line));
+      }
+    }
+  }
   if (auto log = run_git(*folder, {"log", "-8", "--date=short", "--pretty=format:%h  %ad  %s"},
                          environment)) {
     overview.log = split_git_lines(*log);

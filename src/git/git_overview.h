@@ -29,6 +29,9 @@ struct GitOverview {
   std::string upstream{};        // the branch's upstream ("origin/main"); "" without one
   int ahead = 0;                 // commits on the branch that its upstream lacks
   int behind = 0;                // commits on the upstream that the branch lacks
+  // Folders with nothing tracked in them whose files are all among `files` as untracked, as Git
+  // names them ("cache/", relative to the repository's top, with a final slash).
+  std::vector<std::string> new_folders{};
 };
 
 Json to_json(const GitFileEntry& entry);

@@ -81,7 +81,7 @@ TEST(GitOverview, SerialisesMembersInOrder) {
   EXPECT_EQ(to_json(overview).dump(),
             R"({"branch":"main","files":[{"status":"A ","path":"a.txt","staged":true},)"
             R"({"status":"??","path":"b","staged":false}],"log":["abc  2024-01-02  x"],)"
-            R"("head":"abc","upstream":"origin/main","ahead":2,"behind":1})");
+            R"("head":"abc","upstream":"origin/main","ahead":2,"behind":1,"newFolders":[]})");
 }
 
 TEST(GitOverview, RepositoryWithoutCommits) {
@@ -155,6 +155,33 @@ TEST(GitOverview, PathsStayRelativeToTheTopFolder) {
   auto overview = git_overview(repo.str("sub"));
   ASSERT_TRUE(overview.ok()) << overview.error();
   EXPECT_THAT(describe(overview->files), ElementsAre("??|outer.txt|-", "??|sub/inner.txt|-"));
+}
+
+// A folder with nothing tracked in it is named once, besides each of its files; a new file in a
+// tracked folder is no new folder. The names are the top folder's, also from a subfolder.
+TEST(GitOverview, NamesFoldersOfNewFiles) {
+  TestRepository repo;
+  repo.commit_file("src/main.c", "int main;\n", "first");
+  repo.write("src/.cache/index/a.idx", "a");
+  repo.write("src/.cache/b.idx", "b");
+  repo.write("src/new.c", "n");
+  repo.write("docs/guide/intro.md", "i");
+  repo.write(".gitignore", "build/\n");
+  repo.write("build/out.o", "o");
+  for (const std::string& root : {repo.str(), repo.str("src")}) {
+    auto overview = git_overview(root);
+    ASSERT_TRUE(overview.ok()) << overview.error();
+    EXPECT_THAT(overview->new_folders, ElementsAre("docs/", "src/.cache/")) << root;
+    EXPECT_THAT(describe(overview->files),
+                ElementsAre("??|.gitignore|-", "??|docs/guide/intro.md|-", "??|src/.cache/b.idx|-",
+                            "??|src/.cache/index/a.idx|-", "??|src/new.c|-"));
+  }
+  // Only new files at the top: Git is not asked.
+  TestRepository flat;
+  flat.write("top.txt", "t");
+  auto overview = git_overview(flat.str());
+  ASSERT_TRUE(overview.ok()) << overview.error();
+  EXPECT_TRUE(overview->new_folders.empty());
 }
 
 TEST(GitOverview, BranchAndLogFailuresAreSoftStatusFailureIsNot) {

@@ -13,6 +13,9 @@ interface GitTexts {
   newBranchName: string;
   deleteUnmerged: string;
   remoteBranch: string;
+  newFolderFiles: string;
+  showFolderFiles: string;
+  hideFolderFiles: string;
   detached: string;
   fetch: string;
   pull: string;
@@ -70,6 +73,9 @@ export const gitTexts: Record<Locale, GitTexts> = {
     newBranchName: "Новое имя ветки «{name}»:",
     deleteUnmerged: "Ветка «{name}» не слита. Удалить её всё равно?",
     remoteBranch: "удалённая",
+    newFolderFiles: "новых файлов: {count}",
+    showFolderFiles: "Показать файлы папки",
+    hideFolderFiles: "Скрыть файлы папки",
     detached: "HEAD отсоединён",
     fetch: "Получить",
     pull: "Забрать",
@@ -125,6 +131,9 @@ export const gitTexts: Record<Locale, GitTexts> = {
     newBranchName: "Нова назва гілки «{name}»:",
     deleteUnmerged: "Гілку «{name}» не злито. Усе одно видалити?",
     remoteBranch: "віддалена",
+    newFolderFiles: "нових файлів: {count}",
+    showFolderFiles: "Показати файли теки",
+    hideFolderFiles: "Сховати файли теки",
     detached: "HEAD від'єднано",
     fetch: "Отримати",
     pull: "Забрати",
@@ -180,6 +189,9 @@ export const gitTexts: Record<Locale, GitTexts> = {
     newBranchName: "New name for branch “{name}”:",
     deleteUnmerged: "Branch “{name}” is not merged. Delete it anyway?",
     remoteBranch: "remote",
+    newFolderFiles: "new files: {count}",
+    showFolderFiles: "Show the folder's files",
+    hideFolderFiles: "Hide the folder's files",
     detached: "detached HEAD",
     fetch: "Fetch",
     pull: "Pull",

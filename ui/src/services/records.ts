@@ -117,6 +117,8 @@ export interface GitOverview {
   /** Commits to push and to pull against the upstream. */
   ahead: number;
   behind: number;
+  /** Folders of new files only ("cache/", with the final slash), as Git names them. */
+  newFolders?: string[];
 }
 
 export interface GitBranch {

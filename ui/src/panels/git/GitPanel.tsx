@@ -1,15 +1,18 @@
 import "./git.css";
-import { FileDiff, GitBranch, RefreshCw } from "lucide-react";
+import { useState } from "react";
+import { ChevronDown, ChevronRight, FileDiff, GitBranch, RefreshCw } from "lucide-react";
 import { actions, useText, useWorkbench } from "../../app/store";
 import type { GitFileEntry } from "../../services/records";
 import { canCommit, COMMIT_MESSAGE_MAX } from "../../state/gitCommit";
+import { gitFileRows } from "../../state/gitFolders";
+import { fillIn } from "../../state/gitWork";
 import { GitHistoryList, GitStashes, GitSync } from "./GitWork";
 import { ConflictGroup } from "./ConflictGroup";
 
 // The Git view of the sidebar. Everything from Git (paths, status codes, diffs, log lines) is drawn
 // as text nodes, never as markup.
 
-function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
+function FileRow({ entry, busy, shown }: { entry: GitFileEntry; busy: boolean; shown?: string }) {
   const label = entry.staged ? "Убрать из индекса" : "Добавить в индекс";
   const text = useText();
   const root = useWorkbench((s) => s.root);
@@ -22,7 +25,7 @@ function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
         title={entry.path}
         onClick={() => void actions.git.showDiff(entry.path, entry.staged)}
       >
-        {entry.path}
+        {shown ?? entry.path}
       </button>
       {root !== null && !/[?U]/.test(entry.status) && !entry.path.endsWith("/") && (
         <button
@@ -49,6 +52,67 @@ function FileRow({ entry, busy }: { entry: GitFileEntry; busy: boolean }) {
   );
 }
 
+/** A folder of new files as one row; its files are listed when it is opened. */
+function FolderRow({
+  path,
+  entries,
+  busy,
+}: {
+  path: string;
+  entries: GitFileEntry[];
+  busy: boolean;
+}) {
+  const [open, setOpen] = useState(false);
+  const text = useText();
+  const toggleLabel = text(open ? "git.hideFolderFiles" : "git.showFolderFiles");
+  const Chevron = open ? ChevronDown : ChevronRight;
+  return (
+    <li className="git-folder" data-path={path}>
+      <div className="git-file">
+        <span className="git-status">??</span>
+        <button
+          type="button"
+          className="git-path git-folder-toggle"
+          title={toggleLabel}
+          aria-expanded={open}
+          onClick={() => setOpen(!open)}
+        >
+          <Chevron size={12} aria-hidden />
+          <span className="git-folder-name">{path}</span>
+          <span
+            className="git-folder-count"
+            title={fillIn(text("git.newFolderFiles"), { count: String(entries.length) })}
+          >
+            {entries.length}
+          </span>
+        </button>
+        <button
+          type="button"
+          className="git-toggle"
+          title="Добавить в индекс"
+          aria-label="Добавить в индекс"
+          disabled={busy}
+          onClick={() => void actions.git.stageFile(path, true)}
+        >
+          +
+        </button>
+      </div>
+      {open && (
+        <ul className="git-files git-folder-files">
+          {entries.map((entry) => (
+            <FileRow
+              key={entry.path}
+              entry={entry}
+              busy={busy}
+              shown={entry.path.startsWith(path) ? entry.path.slice(path.length) : entry.path}
+            />
+          ))}
+        </ul>
+      )}
+    </li>
+  );
+}
+
 function Overview() {
   const overview = useWorkbench((s) => s.gitOverview);
   const busy = useWorkbench((s) => s.gitBusy);
@@ -60,9 +124,18 @@ function Overview() {
     <>
       <p className="git-count">Изменений: {overview.files.length}</p>
       <ul className="git-files">
-        {overview.files.map((entry, index) => (
-          <FileRow key={`${index}:${entry.path}`} entry={entry} busy={busy} />
-        ))}
+        {gitFileRows(overview.files, overview.newFolders ?? []).map((row, index) =>
+          row.kind === "file" ? (
+            <FileRow key={`${index}:${row.entry.path}`} entry={row.entry} busy={busy} />
+          ) : (
+            <FolderRow
+              key={`${index}:${row.path}`}
+              path={row.path}
+              entries={row.entries}
+              busy={busy}
+            />
+          ),
+        )}
       </ul>
       <h3 className="git-section">Коммит</h3>
       <textarea
