@@ -84,6 +84,64 @@ describe("interactive terminals", () => {
     await app.typeKeys("\u0015"); // Ctrl+U empties the line again
   });
 
+  test("Ctrl+` closes the panel from the shell and opens it again on the shell last used", async () => {
+    await app.press([Key.Control, "`"]);
+    await app.waitFor("return !window.__veltrane.getState().terminalOpen", {
+      what: "the panel closed",
+    });
+    await app.click(".monaco-editor .view-lines, .home-page, body");
+    await app.press([Key.Control, "`"]);
+    // Typed at once, as a person does: the keys go to the shell.
+    await app.typeKeys("echo back-in-$((6*7))\n");
+    await waitForScreen("back-in-42", "the command typed after reopening");
+    assert.equal(
+      await app.execute(
+        'return document.querySelector(".terminal-command-input, .terminal-input")',
+      ),
+      null,
+      "the command line is not shown",
+    );
+  });
+
+  test("with the setting on, Ctrl+` with no shell left starts one; the command line chosen stays", async () => {
+    await app.execute(
+      'window.__veltrane.setState({ settingsOpen: true, settingsTab: "terminal" })',
+    );
+    const toggle =
+      '.settings-page button[role="switch"][aria-label="Открывать интерактивный терминал"]';
+    await app.waitFor(`return document.querySelector('${toggle}')`, {
+      what: "the terminal page's switch",
+    });
+    await app.click(toggle);
+    await app.press([Key.Escape]);
+    assert.equal(
+      await app.execute(
+        "return localStorage.getItem('veltrane.terminalShell')",
+      ),
+      "true",
+    );
+    // The shell of the first case ends; its tab is closed by the person.
+    await app.typeKeys("exit\n");
+    await app.waitFor(
+      'return document.querySelector(".terminal-shell-tab.ended")',
+      { what: "the ended shell's tab" },
+    );
+    await app.click(".terminal-shell-tab .terminal-tab-close");
+    await app.press([Key.Control, "`"]);
+    await app.waitFor("return !window.__veltrane.getState().terminalOpen", {
+      what: "the panel closed",
+    });
+    await app.press([Key.Control, "`"]);
+    await app.typeKeys("echo fresh-$((5*5))\n");
+    await waitForScreen("fresh-25", "a new shell took the keys");
+    assert.equal(
+      await app.execute(
+        "return window.__veltrane.getState().shells.filter((s) => s.status.state === 'running').length",
+      ),
+      1,
+    );
+  });
+
   test("a compiler's path:line opens the file at that line", async () => {
     await app.typeKeys("echo 'src/main.c:3:3: error: oops undeclared'\n");
     // The printed line, not the typed command that holds the same words.

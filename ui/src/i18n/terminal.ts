@@ -13,6 +13,9 @@ interface TerminalTexts {
   shell: string;
   /** The button that opens another interactive shell. */
   newShell: string;
+  /** The settings switch that makes the panel open on a new shell, and its help. */
+  shellByDefault: string;
+  shellByDefaultHelp: string;
 }
 
 export const terminalTexts: Record<Locale, TerminalTexts> = {
@@ -22,6 +25,9 @@ export const terminalTexts: Record<Locale, TerminalTexts> = {
     commands: "Команды",
     shell: "Терминал",
     newShell: "Новый терминал",
+    shellByDefault: "Открывать интерактивный терминал",
+    shellByDefaultHelp:
+      "Ctrl+` открывает последнюю вкладку; если терминалов нет, запускается новый вместо строки команд.",
   },
   uk: {
     homePrompt: platformTexts.homePromptWord,
@@ -29,6 +35,9 @@ export const terminalTexts: Record<Locale, TerminalTexts> = {
     commands: "Команди",
     shell: "Термінал",
     newShell: "Новий термінал",
+    shellByDefault: "Відкривати інтерактивний термінал",
+    shellByDefaultHelp:
+      "Ctrl+` відкриває останню вкладку; якщо терміналів немає, запускається новий замість рядка команд.",
   },
   en: {
     homePrompt: platformTexts.homePromptWord,
@@ -36,5 +45,8 @@ export const terminalTexts: Record<Locale, TerminalTexts> = {
     commands: "Commands",
     shell: "Terminal",
     newShell: "New terminal",
+    shellByDefault: "Open an interactive terminal",
+    shellByDefaultHelp:
+      "Ctrl+` opens the tab used last; with no terminal running, a new one starts instead of the command line.",
   },
 };

@@ -29,6 +29,7 @@ describe("reading the stored fields", () => {
       languageServers: {},
       gitAutoFetch: true,
       gitBlameLine: true,
+      terminalShell: false,
       debugBreakpoints: {},
       debugPrograms: {},
     });
@@ -103,9 +104,9 @@ describe("writing the stored fields", () => {
     expect(codec.write(value)).toBe(text);
   });
 
-  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's two and the debugger's, besides the drafts and the effects", () => {
+  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's two, the debugger's and the terminal's, besides the drafts and the effects", () => {
     const keys = Object.values(STORED_FIELDS).map((codec) => codec.key);
-    expect(new Set(keys).size).toBe(25);
+    expect(new Set(keys).size).toBe(26);
     for (const key of keys) expect(key).toMatch(/^veltrane\.[a-z][A-Za-z]*(\.v1)?$/);
   });
 });

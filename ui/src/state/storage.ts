@@ -53,6 +53,8 @@ export interface StoredFields extends Preferences {
   gitAutoFetch: boolean;
   /** Whether the current line's author and commit are shown at its end. */
   gitBlameLine: boolean;
+  /** Whether opening the terminal panel with no shell running starts one. */
+  terminalShell: boolean;
   /** Breakpoints by folder. */
   debugBreakpoints: BreakpointsByFolder;
   /** The program F5 runs per folder when there is no launch.json. */
@@ -196,6 +198,7 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
   },
   gitAutoFetch: booleanDefaultTrue("veltrane.gitAutoFetch"),
   gitBlameLine: booleanDefaultTrue("veltrane.gitBlameLine"),
+  terminalShell: booleanDefaultFalse("veltrane.terminalShell"),
   debugBreakpoints: {
     key: "veltrane.debugBreakpoints",
     read: readStoredBreakpoints,

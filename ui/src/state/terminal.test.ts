@@ -236,4 +236,52 @@ describe("interactive shells", () => {
     actions.shellEnded(key, { state: "exited", code: 3 });
     expect(state().shells[0]).toMatchObject({ root: null, status: { state: "exited", code: 3 } });
   });
+
+  // Ctrl+` toggles the panel; opening it shows the tab last used, or starts a shell when the
+  // preference asks for one and the person has not chosen the command line.
+  type Step = "toggle" | "shell" | "commands" | "endShell" | "closeShell";
+  it.each<[string, boolean, Step[], { view: "commands" | "shell"; shells: number }]>([
+    [
+      "without the preference: the command line",
+      false,
+      ["toggle"],
+      { view: "commands", shells: 0 },
+    ],
+    ["with it: a new shell", true, ["toggle"], { view: "shell", shells: 1 }],
+    ["the shell last used", false, ["shell", "toggle", "toggle"], { view: "shell", shells: 1 }],
+    [
+      "the command line chosen last",
+      true,
+      ["shell", "commands", "toggle", "toggle"],
+      { view: "commands", shells: 1 },
+    ],
+    [
+      "with the last shell closed: another",
+      true,
+      ["shell", "closeShell", "toggle", "toggle"],
+      { view: "shell", shells: 1 },
+    ],
+    [
+      "an ended shell's tab stays the one shown",
+      true,
+      ["shell", "endShell", "toggle", "toggle"],
+      { view: "shell", shells: 1 },
+    ],
+  ])("opening the panel: %s", (_label, preference, steps, expected) => {
+    const { actions, state } = terminal(tableBackend({}));
+    actions.setTerminalShell(preference);
+    for (const step of steps) {
+      const shown = state().terminalView;
+      if (step === "toggle") actions.toggleTerminal();
+      if (step === "shell") actions.openShell();
+      if (step === "commands") actions.showTerminalView("commands");
+      if (step === "endShell" && typeof shown === "number") {
+        actions.shellEnded(shown, { state: "exited", code: 0 });
+      }
+      if (step === "closeShell" && typeof shown === "number") actions.closeShell(shown);
+    }
+    expect(state().terminalOpen).toBe(true);
+    expect(typeof state().terminalView === "number" ? "shell" : "commands").toBe(expected.view);
+    expect(state().shells).toHaveLength(expected.shells);
+  });
 });

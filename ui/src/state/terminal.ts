@@ -37,13 +37,19 @@ export interface TerminalState {
   shells: ShellTab[];
   terminalView: TerminalView;
   nextShellKey: number;
+  /** The preference: opening the panel with no shell running starts one. */
+  terminalShell: boolean;
+  /** The person showed the command line's tab in this session: opening the panel shows it. */
+  commandLineChosen: boolean;
 }
 
 /** How many distinct commands the history keeps. */
 export const HISTORY_LIMIT = 50;
 
-export function initialTerminal(banner: string): TerminalState {
+export function initialTerminal(banner: string, terminalShell = false): TerminalState {
   return {
+    terminalShell,
+    commandLineChosen: false,
     terminalOpen: false,
     terminalInput: "",
     terminalOutput: banner + "\n",
@@ -54,6 +60,19 @@ export function initialTerminal(banner: string): TerminalState {
     terminalView: "commands",
     nextShellKey: 1,
   };
+}
+
+/**
+ * What opening the panel shows: the tab last used while it is still there ("keep"), or a new
+ * shell when none is and the preference asks for one, unless the person chose the command line.
+ */
+export function viewOnOpening(
+  state: Pick<TerminalState, "terminalView" | "shells" | "terminalShell" | "commandLineChosen">,
+): "keep" | "newShell" {
+  if (state.shells.some((shell) => shell.key === state.terminalView)) return "keep";
+  const running = state.shells.some((shell) => shell.status.state === "running");
+  if (state.terminalShell && !state.commandLineChosen && !running) return "newShell";
+  return "keep";
 }
 
 /** The exit line of a finished command; "?" when the process gave no code. */
@@ -75,8 +94,12 @@ export function terminalActions(store: TerminalSlice, services: WorkbenchService
     set((state) => ({ terminalOutput: state.terminalOutput + text }));
 
   const actions = {
-    setTerminalOpen: (open: boolean) => set({ terminalOpen: open }),
-    toggleTerminal: () => set((state) => ({ terminalOpen: !state.terminalOpen })),
+    setTerminalOpen: (open: boolean) => {
+      if (open && !get().terminalOpen && viewOnOpening(get()) === "newShell") actions.openShell();
+      else set({ terminalOpen: open });
+    },
+    toggleTerminal: () => actions.setTerminalOpen(!get().terminalOpen),
+    setTerminalShell: (terminalShell: boolean) => set({ terminalShell }),
     setTerminalInput: (text: string) => set({ terminalInput: text }),
     clearTerminal: () => set({ terminalOutput: "" }),
 
@@ -148,9 +171,11 @@ export function terminalActions(store: TerminalSlice, services: WorkbenchService
       return key;
     },
 
+    /** The person shows a tab; the command line's is then what the panel opens on. */
     showTerminalView: (view: TerminalView) => {
-      if (view === "commands" || get().shells.some((shell) => shell.key === view)) {
-        set({ terminalView: view });
+      if (view === "commands") set({ terminalView: view, commandLineChosen: true });
+      else if (get().shells.some((shell) => shell.key === view)) {
+        set({ terminalView: view, commandLineChosen: false });
       }
     },
 

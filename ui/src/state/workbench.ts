@@ -72,7 +72,7 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialTabs(kv),
     ...initialHome(),
     ...initialSearch(),
-    ...initialTerminal(terminalBanner),
+    ...initialTerminal(terminalBanner, stored.terminalShell),
     ...initialPalette(),
     ...initialStatusbar(),
     ...initialGit(),

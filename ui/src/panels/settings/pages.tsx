@@ -314,6 +314,8 @@ export function WorkspacePage() {
 
 export function TerminalPage() {
   const terminalOpen = useWorkbench((s) => s.terminalOpen);
+  const terminalShell = useWorkbench((s) => s.terminalShell);
+  const text = useText();
   return (
     <>
       <div className="settings-card settings-card-icon">
@@ -331,6 +333,12 @@ export function TerminalPage() {
         help="Открыть нижнюю панель команд."
         on={terminalOpen}
         onChange={settings.setTerminalOpen}
+      />
+      <SwitchRow
+        label={text("terminal.shellByDefault")}
+        help={text("terminal.shellByDefaultHelp")}
+        on={terminalShell}
+        onChange={actions.terminal.setTerminalShell}
       />
       <Note>
         Совет: <kbd>Ctrl</kbd> + <kbd>`</kbd> открывает терминал. Запускай только знакомые команды.
