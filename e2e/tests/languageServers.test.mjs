@@ -102,6 +102,25 @@ async function typeStdVec(app) {
   );
 }
 
+/** The widget lies within the editor's box: nothing of it over the sidebar or past the window. */
+async function assertInsideEditor(app, selector) {
+  const boxes = await app.execute(
+    `const widget = [...document.querySelectorAll(arguments[0])].find((e) => e.offsetWidth > 0);
+     const editor = document.querySelector(".monaco-editor");
+     if (!widget || !editor) return null;
+     const w = widget.getBoundingClientRect();
+     const e = editor.getBoundingClientRect();
+     return { widget: [w.left, w.right], editor: [e.left, e.right] };`,
+    selector,
+  );
+  assert.ok(boxes, `${selector} is shown`);
+  assert.ok(
+    boxes.widget[0] >= boxes.editor[0] - 1 &&
+      boxes.widget[1] <= boxes.editor[1] + 1,
+    `${selector} within the editor: ${JSON.stringify(boxes)}`,
+  );
+}
+
 async function alertText(app) {
   try {
     return await app.send("GET", "/alert/text");
@@ -393,10 +412,12 @@ describe("language servers", () => {
     await app.screenshot("lsp-problems-narrow");
     await typeStdVec(app);
     await app.screenshot("lsp-completion-narrow");
+    await assertInsideEditor(app, ".suggest-widget.visible");
     await app.press([Key.Escape]);
     await openFile(app, path.join(project, "py/a.py"));
     assert.match(await hoverAt(app, 5, 13, "sum("), /sum\(/);
     await app.screenshot("lsp-hover-narrow");
+    await assertInsideEditor(app, ".monaco-hover:not(.hidden)");
     await app.press([Key.Escape]);
   });
 

@@ -15,6 +15,7 @@ import { monaco } from "./monaco";
 import { stopLanguageServices } from "./languageService";
 import { startLanguageServers } from "./languageServers";
 import { attachDebugging } from "./debugging";
+import { keepOverlaysInside } from "./overlayWidth";
 import { typeDirectly } from "./directTyping";
 import {
   accessibilityOptions,
@@ -86,6 +87,7 @@ export default function CodeEditor({
     });
 
     const directTyping = typeDirectly(element, editor, () => screenReader);
+    const overlays = keepOverlaysInside(editor, element);
     const debugging = attachDebugging(editor, model, documentId);
 
     const live = liveText(model, doc.value, doc.savedValue, !isModified(doc));
@@ -227,6 +229,7 @@ export default function CodeEditor({
       actions.tabs.syncLiveText();
       unsubscribe();
       directTyping.dispose();
+      overlays.dispose();
       gitMarks?.dispose();
       blame?.dispose();
       debugging.dispose();
