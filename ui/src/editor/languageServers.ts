@@ -10,22 +10,18 @@ import { hostStreams } from "../services/streams";
 import { languageOf } from "../state/languages";
 import {
   completionsOf,
-  documentSymbolsOf,
-  editorEditsOf,
   hoverOf,
-  locationsOf,
-  outlineOf,
   pathToUri,
   signatureHelpOf,
   toEditorRange,
   toLspPosition,
   toLspRange,
-  workspaceEditFiles,
   type EditorMarkerData,
-  type SymbolEntry,
 } from "../state/lspConvert";
+import { editorEditsOf, locationsOf, workspaceEditFiles } from "../state/lspEdits";
+import { documentSymbolsOf, outlineOf, type SymbolEntry } from "../state/lspSymbols";
+import { LspManager } from "../state/lspManager";
 import {
-  LspManager,
   type LspServerInfo,
   type LspSession,
   type LspTransport,

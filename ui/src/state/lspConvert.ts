@@ -3,7 +3,7 @@
 // in UTF-16 code units too, so a column is the offset plus one.
 
 export type { LspPosition, LspRange, LspTextEdit } from "./textEdits";
-import type { LspPosition, LspRange, LspTextEdit } from "./textEdits";
+import type { LspPosition, LspRange } from "./textEdits";
 export interface LspLocation {
   uri: string;
   range: LspRange;
@@ -21,7 +21,7 @@ export interface EditorPosition {
   column: number;
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
+export function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
@@ -217,7 +217,7 @@ export interface EditorCompletion {
   deprecated: boolean;
 }
 
-function editsOf(edits: unknown): { range: EditorRange; text: string }[] {
+export function editsOf(edits: unknown): { range: EditorRange; text: string }[] {
   if (!Array.isArray(edits)) return [];
   return edits.flatMap((edit) =>
     isObject(edit) && isRange(edit.range) && typeof edit.newText === "string"
@@ -332,183 +332,4 @@ export function signatureHelpOf(answer: unknown): EditorSignatureHelp | null {
         : 0,
     activeParameter: typeof answer.activeParameter === "number" ? answer.activeParameter : 0,
   };
-}
-
-// ---- Locations ---------------------------------------------------------------------------------
-
-export interface FileLocation {
-  path: string;
-  range: EditorRange;
-}
-
-/** Definitions and references: a Location, a list of Locations or of LocationLinks; files only. */
-export function locationsOf(answer: unknown): FileLocation[] {
-  const list = Array.isArray(answer) ? answer : answer === null ? [] : [answer];
-  const locations: FileLocation[] = [];
-  for (const entry of list) {
-    if (!isObject(entry)) continue;
-    const uri = typeof entry.uri === "string" ? entry.uri : entry.targetUri;
-    const range = isRange(entry.range)
-      ? entry.range
-      : isRange(entry.targetSelectionRange)
-        ? entry.targetSelectionRange
-        : entry.targetRange;
-    if (typeof uri !== "string" || !isRange(range)) continue;
-    const path = uriToPath(uri);
-    if (path !== null) locations.push({ path, range: toEditorRange(range) });
-  }
-  return locations;
-}
-
-// ---- Edits -------------------------------------------------------------------------------------
-
-export interface FileEdits {
-  path: string;
-  edits: LspTextEdit[];
-}
-
-function textEditsOf(edits: unknown): LspTextEdit[] {
-  if (!Array.isArray(edits)) return [];
-  return edits.flatMap((edit) =>
-    isObject(edit) && isRange(edit.range) && typeof edit.newText === "string"
-      ? [{ range: edit.range, newText: edit.newText }]
-      : [],
-  );
-}
-
-/**
- * A WorkspaceEdit as text edits per file, in the order files first appear, from `documentChanges`
- * when present (else `changes`). Creating, renaming and deleting files is not done: such
- * operations are named in `unsupported`.
- */
-export function workspaceEditFiles(edit: unknown): { files: FileEdits[]; unsupported: string[] } {
-  const byPath = new Map<string, LspTextEdit[]>();
-  const unsupported: string[] = [];
-  const add = (uri: unknown, edits: LspTextEdit[]) => {
-    const path = typeof uri === "string" ? uriToPath(uri) : null;
-    if (path === null) {
-      if (typeof uri === "string") unsupported.push(uri);
-      return;
-    }
-    const list = byPath.get(path);
-    if (list === undefined) byPath.set(path, [...edits]);
-    else list.push(...edits);
-  };
-  if (isObject(edit)) {
-    if (Array.isArray(edit.documentChanges)) {
-      for (const change of edit.documentChanges) {
-        if (!isObject(change)) continue;
-        if (typeof change.kind === "string") {
-          const target = change.uri ?? change.newUri;
-          unsupported.push(`${change.kind} ${typeof target === "string" ? target : ""}`.trim());
-        } else if (isObject(change.textDocument)) {
-          add(change.textDocument.uri, textEditsOf(change.edits));
-        }
-      }
-    } else if (isObject(edit.changes)) {
-      for (const [uri, edits] of Object.entries(edit.changes)) add(uri, textEditsOf(edits));
-    }
-  }
-  return {
-    files: [...byPath].map(([path, edits]) => ({ path, edits })),
-    unsupported,
-  };
-}
-
-/** Text edits as the editor applies them. */
-export function editorEditsOf(edits: unknown): { range: EditorRange; text: string }[] {
-  return editsOf(edits);
-}
-
-// ---- Incremental changes ------------------------------------------------------------------------
-
-/** One change of the editor's content change event. */
-export interface EditorContentChange {
-  range: EditorRange;
-  text: string;
-}
-
-/**
- * The editor's content changes as didChange's contentChanges. The editor reports the changes of
- * one event so that they apply one after another, as the protocol reads them.
- */
-export function contentChangesOf(
-  changes: readonly EditorContentChange[],
-): { range: LspRange; text: string }[] {
-  return changes.map((change) => ({ range: toLspRange(change.range), text: change.text }));
-}
-
-// ---- Symbols -----------------------------------------------------------------------------------
-
-export interface SymbolEntry {
-  name: string;
-  detail: string;
-  /** LSP SymbolKind (1 file … 26 type parameter); the editor's kind is one less. */
-  kind: number;
-  range: EditorRange;
-  selectionRange: EditorRange;
-  children: SymbolEntry[];
-}
-
-/** documentSymbol's answer (DocumentSymbol trees, or flat SymbolInformation) as trees. */
-export function documentSymbolsOf(answer: unknown): SymbolEntry[] {
-  if (!Array.isArray(answer)) return [];
-  const entries: SymbolEntry[] = [];
-  for (const item of answer) {
-    if (!isObject(item) || typeof item.name !== "string") continue;
-    const kind = typeof item.kind === "number" ? item.kind : 13;
-    if (isRange(item.range)) {
-      const range = toEditorRange(item.range);
-      entries.push({
-        name: item.name,
-        detail: typeof item.detail === "string" ? item.detail : "",
-        kind,
-        range,
-        selectionRange: isRange(item.selectionRange) ? toEditorRange(item.selectionRange) : range,
-        children: documentSymbolsOf(item.children),
-      });
-    } else if (isObject(item.location) && isRange(item.location.range)) {
-      const range = toEditorRange(item.location.range);
-      entries.push({
-        name: item.name,
-        detail: typeof item.containerName === "string" ? item.containerName : "",
-        kind,
-        range,
-        selectionRange: range,
-        children: [],
-      });
-    }
-  }
-  return entries;
-}
-
-export interface OutlineEntry {
-  name: string;
-  /** 1-based. */
-  line: number;
-  /** How deep in the tree: 0 at the top. */
-  depth: number;
-  kind: number;
-}
-
-/** The symbol trees as the outline lists them: depth first, in line order, at most `limit`. */
-export function outlineOf(symbols: readonly SymbolEntry[], limit: number): OutlineEntry[] {
-  const rows: OutlineEntry[] = [];
-  const walk = (list: readonly SymbolEntry[], depth: number) => {
-    const sorted = [...list].sort(
-      (a, b) => a.selectionRange.startLineNumber - b.selectionRange.startLineNumber,
-    );
-    for (const symbol of sorted) {
-      if (rows.length >= limit) return;
-      rows.push({
-        name: symbol.name,
-        line: symbol.selectionRange.startLineNumber,
-        depth,
-        kind: symbol.kind,
-      });
-      walk(symbol.children, depth + 1);
-    }
-  };
-  walk(symbols, 0);
-  return rows;
 }

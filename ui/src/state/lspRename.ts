@@ -1,7 +1,7 @@
 import type { Document } from "./documents";
 import type { ExplorerState } from "./explorer";
 import type { FrameState } from "./frame";
-import type { FileEdits } from "./lspConvert";
+import type { FileEdits } from "./lspEdits";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
 import type { TabsState } from "./tabs";

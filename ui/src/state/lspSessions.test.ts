@@ -1,9 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { RpcMessage } from "./lspRpc";
+import { LspManager } from "./lspManager";
 import {
-  LspManager,
-  serverForLanguage,
-  sessionFolder,
   textsChangedOutside,
   type LspServerInfo,
   type LspStreamEvent,
@@ -106,27 +104,6 @@ function setup(refuse: Record<string, string> = {}) {
   };
   return { ...fake, manager, statuses, diagnostics, methods, answerInitialize };
 }
-
-describe("which server and which session", () => {
-  it.each([
-    ["cpp", "clangd"],
-    ["python", "pylsp"],
-    ["zig", "zig"],
-    ["markdown", null],
-  ])("language %s is served by %s", (language, id) => {
-    expect(serverForLanguage(SERVERS, language)?.id ?? null).toBe(id);
-  });
-
-  it.each([
-    ["/p/src/a.cpp", "/p", "/p"],
-    ["/p2/a.cpp", "/p", "/p2"],
-    ["/tmp/a.py", null, "/tmp"],
-    ["/a.py", null, "/"],
-    ["/p/x.py", "/p/", "/p/"],
-  ])("%s with the folder %s belongs to %s", (path, folder, expected) => {
-    expect(sessionFolder(path, folder)).toBe(expected);
-  });
-});
 
 describe("sessions", () => {
   it("starts one session per server and folder and opens the documents after initialize", async () => {
