@@ -15,12 +15,9 @@ import { actions, useText, useWorkbench } from "../../app/store";
 import { useTypedKeys } from "../../app/typeAhead";
 import { messageText } from "../../i18n/texts";
 import type { SearchAllMatch } from "../../services/records";
-import {
-  replacementOf,
-  stoppedEarlyLine,
-  type SearchAllResult,
-  type SearchFileGroup,
-} from "../../state/search";
+import { stoppedEarlyLine } from "../../state/search";
+import type { SearchAllResult, SearchFileGroup } from "../../state/searchAll";
+import { replacementOf } from "../../state/searchReplaceFiles";
 
 /** The last part of a path, after its final "/" or "\". */
 function fileName(path: string): string {
