@@ -1,6 +1,6 @@
 import { activeEditor, currentText } from "../services/activeEditor";
 import { openDialog, saveDialog } from "../services/backend";
-import { CHANGED_ON_DISK, type SaveBackup, type TextFile } from "../services/records";
+import { CHANGED_ON_DISK, type SaveBackup } from "../services/records";
 import type { KeyValueStore } from "../services/storage";
 import {
   documentsFromDrafts,
@@ -10,6 +10,7 @@ import {
   sampleDocument,
   type Document,
 } from "./documents";
+import { diskActions } from "./tabsDisk";
 import { showError, type FrameState } from "./frame";
 import type { HomeState } from "./home";
 import type { WorkbenchServices } from "./services";
@@ -310,95 +311,13 @@ export function tabsActions(
       return true;
     },
 
-    /**
-     * Files changed on disk (a watch's report; `all`: anything may have changed). Open documents
-     * of those files, or under those folders, look at the disk again.
-     */
-    filesChanged: async (paths: readonly string[], all = false): Promise<void> => {
-      const touched = (path: string) =>
-        all || paths.some((changed) => path === changed || path.startsWith(changed + "/"));
-      for (const doc of get().tabs) {
-        if (doc.path !== null && touched(doc.path)) await actions.checkDisk(doc.id);
-      }
-    },
-
-    /**
-     * Compares a document with its file: an unmodified document takes the file's new text (as one
-     * undoable edit in its editor); a modified one gets the changed-on-disk bar; a document whose
-     * file is gone is marked.
-     */
-    checkDisk: async (id: number): Promise<void> => {
-      syncLiveText(store);
-      const doc = get().tabs.find((entry) => entry.id === id);
-      if (doc === undefined || doc.path === null || saving.has(id)) return;
-      let file: TextFile;
-      try {
-        file = await backend.invoke("read_text_file", { path: doc.path });
-      } catch {
-        const version = await backend
-          .invoke("text_file_version", { path: doc.path })
-          .catch(() => null);
-        if (version === "missing") markDisk(id, "deleted");
-        return;
-      }
-      const now = get().tabs.find((entry) => entry.id === id);
-      if (now === undefined) return;
-      if (file.version === now.version || file.content === now.savedValue) {
-        // Our own save, or a touch: the document is what the disk holds.
-        updateDocument(id, { version: file.version, disk: undefined });
-      } else if (file.content === now.value) {
-        // The disk has the editor's text already (written by another program, or a save of ours
-        // reported before it was noted): nothing to choose between.
-        updateDocument(id, {
-          savedValue: file.content,
-          modified: false,
-          version: file.version,
-          disk: undefined,
-        });
-      } else if (!isModified(now)) {
-        updateDocument(id, {
-          value: file.content,
-          savedValue: file.content,
-          modified: false,
-          version: file.version,
-          disk: undefined,
-        });
-      } else {
-        markDisk(id, "changed");
-      }
-    },
-
-    /** The bar's "Load from disk": the document takes the file's text, its own changes undone. */
-    loadFromDisk: async (id: number): Promise<void> => {
-      const doc = get().tabs.find((entry) => entry.id === id);
-      if (doc === undefined || doc.path === null) return;
-      try {
-        const file = await backend.invoke("read_text_file", { path: doc.path });
-        updateDocument(id, {
-          value: file.content,
-          savedValue: file.content,
-          modified: false,
-          version: file.version,
-          disk: undefined,
-        });
-      } catch (failure) {
-        showError(store, failure);
-      }
-    },
-
-    /** The bar's "Keep mine": the document's text is written over what the disk holds. */
-    keepMine: (id: number): Promise<boolean> => actions.saveDocument(id, false, true),
-
-    /** The disk's text of a document's file, to compare with; null when it cannot be read. */
-    diskText: async (id: number): Promise<string | null> => {
-      const doc = get().tabs.find((entry) => entry.id === id);
-      if (doc?.path == null) return null;
-      try {
-        return (await backend.invoke("read_text_file", { path: doc.path })).content;
-      } catch {
-        return null;
-      }
-    },
+    ...diskActions(store, services, {
+      saving,
+      updateDocument,
+      saveDocument: (id: number, overwrite: boolean): Promise<boolean> =>
+        actions.saveDocument(id, false, overwrite),
+      syncLiveText: () => syncLiveText(store),
+    }),
 
     /**
      * At start: copies of old texts that unfinished saves left behind become documents (unsaved,

@@ -1,9 +1,18 @@
-import { t } from "../i18n/texts";
+import { messageText, t } from "../i18n/texts";
 import { channelBackend, type Backend } from "../services/backend";
 import type { EditorHandle } from "../services/activeEditor";
 import { createStreams, type Streams } from "../services/streams";
 import type { Timers } from "../services/timers";
-import type { WorkbenchServices, WorkbenchStore } from "./workbench";
+import type { Document } from "./documents";
+import { memoryStore } from "../services/storage";
+import {
+  createInitialState,
+  createWorkbenchStore,
+  workbenchActions,
+  type WorkbenchServices,
+  type WorkbenchState,
+  type WorkbenchStore,
+} from "./workbench";
 
 /** Timers driven by hand: `advance` runs what is due. */
 export function manualTimers(): Timers & { advance(ms: number): void } {
@@ -115,3 +124,35 @@ export function testServices(
   };
   return { services, asked, prompted, clipboard, streams };
 }
+
+// Fixtures of the tabs' tests: a workbench over a back end, and documents.
+
+export function tabsWorkbench(
+  backend: Backend,
+  state: Partial<WorkbenchState> = {},
+  answer = true,
+) {
+  const store = createWorkbenchStore({ ...createInitialState(memoryStore()), ...state });
+  const timers = manualTimers();
+  const { services, asked } = testServices(store, backend, { answer, timers });
+  const { tabs } = workbenchActions(store, services);
+  const notice = () => {
+    const { notice: message, locale } = store.getState();
+    return message === null ? "" : messageText(locale, message);
+  };
+  const tab = (id: number) => store.getState().tabs.find((entry) => entry.id === id);
+  return { store, actions: tabs, asked, timers, notice, tab };
+}
+
+export const testDocument = (
+  id: number,
+  path: string | null,
+  value = "",
+  savedValue = value,
+): Document => ({
+  id,
+  path,
+  name: path?.split("/").pop() ?? `untitled-${id}.txt`,
+  value,
+  savedValue,
+});
