@@ -29,6 +29,7 @@ describe("reading the stored fields", () => {
       languageServers: {},
       gitAutoFetch: true,
       gitBlameLine: true,
+      gitChangeMarks: true,
       debugBreakpoints: {},
       debugPrograms: {},
     });
@@ -60,6 +61,8 @@ describe("reading the stored fields", () => {
     ["veltrane.editorFont", "Fira Code", "editorFont", "Fira Code"],
     ["veltrane.smoothCaret", "no", "smoothCaret", true],
     ["veltrane.renderWhitespace", "true", "renderWhitespace", true],
+    ["veltrane.gitChangeMarks", "false", "gitChangeMarks", false],
+    ["veltrane.gitChangeMarks", "off", "gitChangeMarks", true],
     ["veltrane.recent.v1", '["/a","/b","/a"]', "recentFolders", ["/a", "/b"]],
     [
       "veltrane.recent.v1",
@@ -103,9 +106,9 @@ describe("writing the stored fields", () => {
     expect(codec.write(value)).toBe(text);
   });
 
-  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's two and the debugger's, besides the drafts and the effects", () => {
+  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's three and the debugger's, besides the drafts and the effects", () => {
     const keys = Object.values(STORED_FIELDS).map((codec) => codec.key);
-    expect(new Set(keys).size).toBe(25);
+    expect(new Set(keys).size).toBe(26);
     for (const key of keys) expect(key).toMatch(/^veltrane\.[a-z][A-Za-z]*(\.v1)?$/);
   });
 });

@@ -53,6 +53,8 @@ export interface StoredFields extends Preferences {
   gitAutoFetch: boolean;
   /** Whether the current line's author and commit are shown at its end. */
   gitBlameLine: boolean;
+  /** Whether changed lines are marked in the editor's margin and overview ruler. */
+  gitChangeMarks: boolean;
   /** Breakpoints by folder. */
   debugBreakpoints: BreakpointsByFolder;
   /** The program F5 runs per folder when there is no launch.json. */
@@ -196,6 +198,7 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
   },
   gitAutoFetch: booleanDefaultTrue("veltrane.gitAutoFetch"),
   gitBlameLine: booleanDefaultTrue("veltrane.gitBlameLine"),
+  gitChangeMarks: booleanDefaultTrue("veltrane.gitChangeMarks"),
   debugBreakpoints: {
     key: "veltrane.debugBreakpoints",
     read: readStoredBreakpoints,
