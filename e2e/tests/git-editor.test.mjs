@@ -154,6 +154,10 @@ describe("Git in the editor", () => {
       await app.click(
         '.top-icon-button[aria-label="Инструменты разработчика"]',
       );
+      await app.waitFor(
+        `return document.querySelector('.settings-page-item[data-page-id="editor"]')`,
+        { what: "the settings dialog" },
+      );
       await app.click('.settings-page-item[data-page-id="editor"]');
       const toggle =
         '.settings-switch[aria-label="Изменённые строки на полях"]';
@@ -562,6 +566,6 @@ describe("Git in the editor", () => {
       0,
     );
     await noErrors("gone.txt");
-    await app.click(".diff-tab.active .tab-close");
+    await app.screenshot("git-deleted-diff-tab");
   });
 });
