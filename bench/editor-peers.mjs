@@ -604,14 +604,28 @@ const COUNT_INDEX_READS = `const channel = window.webkit.messageHandlers.invoke;
     };
   }`;
 
-// Measures this program twice with `measure(app)`, each in a fresh window: with the change marks
-// on (the default), then with them turned off before any file is opened. Fails when the marks
-// were not drawn with them on, or the index was read with them off. Resolves { on, off, checks }.
+// Two runs' figures as one: lists joined, numbers averaged, records merged field by field.
+function joinFigures(a, b) {
+  if (a === undefined) return b;
+  if (Array.isArray(a)) return [...a, ...b];
+  if (typeof a === "number") return (a + b) / 2;
+  if (a !== null && typeof a === "object")
+    return Object.fromEntries(
+      Object.keys(a).map((key) => [key, joinFigures(a[key], b[key])]),
+    );
+  return a;
+}
+
+// Measures this program with `measure(app)`, each run in a fresh window, with the change marks on
+// (the default) and with them turned off before any file is opened, in the order on, off, off, on
+// so that a machine getting busier or quieter meanwhile weighs on both alike; each side's two runs
+// are joined. Fails when the marks were not drawn with them on, or the index was read with them
+// off. Resolves { on, off, checks }.
 export async function measureMarks(measure) {
   const figures = {};
   const checks = {};
   try {
-    for (const on of [true, false]) {
+    for (const on of [true, false, false, true]) {
       process.stderr.write(on ? "marks on " : "\nmarks off ");
       const app = await launchApp({ waitReady: false });
       try {
@@ -621,7 +635,8 @@ export async function measureMarks(measure) {
           "window.__veltrane.actions.gitWork.setChangeMarks(arguments[0])",
           on,
         );
-        figures[on ? "on" : "off"] = await measure(app);
+        const side = on ? "on" : "off";
+        figures[side] = joinFigures(figures[side], await measure(app));
         await sleep(1000);
         const state = await app.execute(MARK_STATE);
         checks[on ? "on" : "off"] = state;
