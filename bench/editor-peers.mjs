@@ -553,3 +553,109 @@ export async function measureBoth(measure) {
   }
   return figures;
 }
+
+// ---- change marks on against off ----------------------------------------------------------------
+
+// Makes the fixtures' folder a Git repository with every fixture committed, then changes a few
+// lines of each (one replaced near the top, one added in the middle, one removed further down),
+// so each file typed into is tracked and changed and its change marks have something to show.
+export function trackAndChange(folder, list) {
+  const git = (...args) =>
+    execFileSync("git", ["-C", folder, ...args], {
+      stdio: ["ignore", "ignore", "inherit"],
+      env: {
+        ...process.env,
+        GIT_AUTHOR_NAME: "bench",
+        GIT_AUTHOR_EMAIL: "bench@example.invalid",
+        GIT_COMMITTER_NAME: "bench",
+        GIT_COMMITTER_EMAIL: "bench@example.invalid",
+      },
+    });
+  git("init", "-q");
+  git("add", "-A");
+  git("commit", "-q", "-m", "fixtures");
+  for (const fixture of list) {
+    const lines = fs.readFileSync(fixture.file, "utf8").split("\n");
+    const middle = Math.floor(lines.length / 2);
+    lines[3] = `${lines[3]} // changed`;
+    lines.splice(middle - 5, 0, "// a line that is not in the index");
+    lines.splice(middle + 40, 1);
+    fs.writeFileSync(fixture.file, lines.join("\n"));
+    const text = fs.readFileSync(fixture.file, "utf8");
+    fixture.bytes = text.length;
+    fixture.lines = text.split("\n").length - 1;
+  }
+}
+
+// The change marks of the shown editor and the index reads made so far, in the page.
+const MARK_STATE = `const editor = window.__veltrane.editor();
+  const marks = editor === null ? 0 : editor.getModel().getAllDecorations()
+    .filter((d) => (d.options.linesDecorationsClassName ?? "").includes("git-mark")).length;
+  return { marks, indexReads: window.__benchIndexReads ?? 0 };`;
+
+// Counts the page's git_index_text calls from now on.
+const COUNT_INDEX_READS = `const channel = window.webkit.messageHandlers.invoke;
+  if (window.__benchIndexReads === undefined) {
+    window.__benchIndexReads = 0;
+    const original = channel.postMessage;
+    channel.postMessage = function (message) {
+      if (message.cmd === "git_index_text") window.__benchIndexReads++;
+      return original.call(this, message);
+    };
+  }`;
+
+// Two runs' figures as one: lists joined, numbers averaged, records merged field by field.
+function joinFigures(a, b) {
+  if (a === undefined) return b;
+  if (Array.isArray(a)) return [...a, ...b];
+  if (typeof a === "number") return (a + b) / 2;
+  if (a !== null && typeof a === "object")
+    return Object.fromEntries(
+      Object.keys(a).map((key) => [key, joinFigures(a[key], b[key])]),
+    );
+  return a;
+}
+
+// Measures this program with `measure(app)`, each run in a fresh window, with the change marks on
+// (the default) and with them turned off before any file is opened, in the order on, off, off, on
+// so that a machine getting busier or quieter meanwhile weighs on both alike; each side's two runs
+// are joined. Fails when the marks were not drawn with them on, or the index was read with them
+// off. Resolves { on, off, checks }.
+export async function measureMarks(measure) {
+  const figures = {};
+  const checks = {};
+  try {
+    for (const on of [true, false, false, true]) {
+      process.stderr.write(on ? "marks on " : "\nmarks off ");
+      const app = await launchApp({ waitReady: false });
+      try {
+        await app.waitForAppReady(60000);
+        await app.execute(COUNT_INDEX_READS);
+        await app.execute(
+          "window.__veltrane.actions.gitWork.setChangeMarks(arguments[0])",
+          on,
+        );
+        const side = on ? "on" : "off";
+        figures[side] = joinFigures(figures[side], await measure(app));
+        await sleep(1000);
+        const state = await app.execute(MARK_STATE);
+        checks[on ? "on" : "off"] = state;
+        if (on && (state.marks === 0 || state.indexReads === 0))
+          throw new Error(
+            `change marks were not drawn: ${JSON.stringify(state)}`,
+          );
+        if (!on && (state.marks !== 0 || state.indexReads !== 0))
+          throw new Error(
+            `change marks ran while off: ${JSON.stringify(state)}`,
+          );
+      } finally {
+        await app.close();
+      }
+      await sleep(1000);
+    }
+    process.stderr.write("\n");
+  } finally {
+    await stopDisplay();
+  }
+  return { ...figures, checks };
+}

@@ -9,12 +9,15 @@
 //   (b) opening the 5 MB file until its first line is drawn (median), the read_text_file round
 //       trip inside that opening, and the bare round trip of the same read;
 // with the ratio this program / Chromium for each figure.
-// Usage: bash bench/editor [keys] [opens]   (default 200 and 5; BENCH_KEYS / BENCH_OPENS too)
+// With --marks the files are tracked and changed in a Git repository, and this program is measured
+// with its change marks on against the same run with them off (ratio on / off); no Chromium.
+// Usage: bash bench/editor [--marks] [keys] [opens]   (default 200 and 5; BENCH_KEYS / BENCH_OPENS too)
 import {
   closeAllTabs,
   fixtures,
   longScripts,
   measureBoth,
+  measureMarks,
   median,
   openAndWait,
   percentile,
@@ -24,14 +27,18 @@ import {
   timeRead,
   treeCpuMs,
   typeMeasured,
+  trackAndChange,
   typeThroughWindow,
 } from "./editor-peers.mjs";
 
-const keys = Number(process.argv[2] ?? process.env.BENCH_KEYS ?? 200);
-const opens = Number(process.argv[3] ?? process.env.BENCH_OPENS ?? 5);
+const marksRun = process.argv.includes("--marks");
+const args = process.argv.slice(2).filter((arg) => arg !== "--marks");
+const keys = Number(args[0] ?? process.env.BENCH_KEYS ?? 200);
+const opens = Number(args[1] ?? process.env.BENCH_OPENS ?? 5);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-const { thousand, big } = fixtures();
+const { folder, thousand, big } = fixtures();
+if (marksRun) trackAndChange(folder, [thousand, big]);
 
 async function measure(app) {
   await longScripts(app);
@@ -78,9 +85,16 @@ async function measure(app) {
   return result;
 }
 
-const figures = await measureBoth(measure);
+const figures = marksRun
+  ? await measureMarks(measure)
+  : await measureBoth(measure);
 
-const { veltrane: v, chromium: c } = figures;
+const { veltrane: v, chromium: c } = marksRun
+  ? { veltrane: figures.on, chromium: figures.off }
+  : figures;
+const [first, second] = marksRun
+  ? ["marks on", "marks off"]
+  : ["Veltrane", "Chromium"];
 const pad = (text, width) => String(text).padStart(width);
 const ms = (value) =>
   value < 0 || Number.isNaN(value) ? "n/a" : value.toFixed(1);
@@ -92,7 +106,7 @@ const row = (label, a, b) =>
   );
 
 console.log(
-  `${"ms".padEnd(44)}${pad("Veltrane", 12)}${pad("Chromium", 12)}${pad("ratio", 9)}`,
+  `${"ms".padEnd(44)}${pad(first, 12)}${pad(second, 12)}${pad("ratio", 9)}`,
 );
 for (const [title, place] of [
   [`typing within the view (${keys} keys)`, "view"],
@@ -122,16 +136,22 @@ row(
   median(c.readInOpen),
 );
 row("bare read_text_file round trip", median(v.read), median(c.read));
-console.log(
-  `\nread inside the open / bare read: Veltrane ${ratio(median(v.readInOpen), median(v.read))}, ` +
-    `Chromium ${ratio(median(c.readInOpen), median(c.read))}`,
-);
+if (!marksRun)
+  console.log(
+    `\nread inside the open / bare read: Veltrane ${ratio(median(v.readInOpen), median(v.read))}, ` +
+      `Chromium ${ratio(median(c.readInOpen), median(c.read))}`,
+  );
 console.log(
   `5 MB file: ${(big.bytes / 1e6).toFixed(2)} MB, ${big.lines} lines. Within the view: words typed ` +
     `into the string of a line in the middle of the file, 30 keys a line; at the end: letters ` +
     `after the comment of line 1. Keys go through the editor's type command, except "through the ` +
     `window": WebDriver key actions, timed in the page from the keydown (the driver's own delivery ` +
     `not counted), whose CPU per key includes the driver's work; ` +
-    `ratio = Veltrane / Chromium. Chromium reads ` +
-    `files through a loopback fetch standing in for the window's channel.`,
+    (marksRun
+      ? `ratio = change marks on / off, both Veltrane; both files are tracked in a Git ` +
+        `repository and changed (marks drawn with them on: ${figures.checks.on.marks}, index ` +
+        `reads ${figures.checks.on.indexReads}; with them off: ${figures.checks.off.marks} and ` +
+        `${figures.checks.off.indexReads}).`
+      : `ratio = Veltrane / Chromium. Chromium reads ` +
+        `files through a loopback fetch standing in for the window's channel.`),
 );

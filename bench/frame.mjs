@@ -7,19 +7,28 @@
 //   the engine's rendering after the frame callbacks (until a task can run again),
 // and the median of each part is printed per size with the ratio this program / Chromium. A part
 // that grows with the window's area is work done on the whole window every frame.
-// Usage: bash bench/frame [keys]   (default 100; BENCH_KEYS too)
+// With --marks the file is tracked and changed in a Git repository, and this program is measured
+// with its change marks on against the same run with them off (ratio on / off); no Chromium.
+// Usage: bash bench/frame [--marks] [keys]   (default 100; BENCH_KEYS too)
 import {
   fixtures,
   longScripts,
   measureBoth,
+  measureMarks,
   median,
   openAndWait,
   PLACES,
   typeSplit,
+  trackAndChange,
   typeThroughWindow,
 } from "./editor-peers.mjs";
 
-const keys = Number(process.argv[2] ?? process.env.BENCH_KEYS ?? 100);
+const marksRun = process.argv.includes("--marks");
+const keys = Number(
+  process.argv.slice(2).find((arg) => arg !== "--marks") ??
+    process.env.BENCH_KEYS ??
+    100,
+);
 const SIZES = [
   { width: 900, height: 560 },
   { width: 1320, height: 820 },
@@ -31,7 +40,8 @@ const PARTS = [
   ["rendering after the frame callbacks", "rendering"],
 ];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const { thousand } = fixtures();
+const { folder, thousand } = fixtures();
+if (marksRun) trackAndChange(folder, [thousand]);
 
 async function measure(app) {
   await longScripts(app);
@@ -53,11 +63,19 @@ async function measure(app) {
   return bySize;
 }
 
-const { veltrane: v, chromium: c } = await measureBoth(measure);
+const figures = marksRun
+  ? await measureMarks(measure)
+  : await measureBoth(measure);
+const { veltrane: v, chromium: c } = marksRun
+  ? { veltrane: figures.on, chromium: figures.off }
+  : figures;
+const [first, second] = marksRun
+  ? ["marks on", "marks off"]
+  : ["Veltrane", "Chromium"];
 
 const pad = (text, width) => String(text).padStart(width);
 console.log(
-  `${"ms per key, median".padEnd(50)}${pad("Veltrane", 10)}${pad("Chromium", 10)}${pad("ratio", 8)}`,
+  `${"ms per key, median".padEnd(50)}${pad(first, 10)}${pad(second, 10)}${pad("ratio", 8)}`,
 );
 const TITLES = {
   view: "typing within the view",
@@ -92,5 +110,11 @@ console.log(
     `the editor's type command: within the view, words typed into the string of a line in the ` +
     `middle of the file (30 keys a line); at the end, letters after the comment of line 1. Keys ` +
     `through the window: the same words as WebDriver key actions, through each engine's own text ` +
-    `input, timed in the page from the keydown. Timer resolution is 1 ms in WebKit.`,
+    `input, timed in the page from the keydown. Timer resolution is 1 ms in WebKit.` +
+    (marksRun
+      ? ` Ratio = change marks on / off, both Veltrane, in a file tracked in a Git repository ` +
+        `and changed (marks drawn with them on: ${figures.checks.on.marks}, index reads ` +
+        `${figures.checks.on.indexReads}; with them off: ${figures.checks.off.marks} and ` +
+        `${figures.checks.off.indexReads}).`
+      : ""),
 );

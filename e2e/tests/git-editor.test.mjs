@@ -148,6 +148,60 @@ describe("Git in the editor", () => {
       ),
       3,
     );
+
+    // The switch in the editor's settings takes the marks away and brings them back.
+    const flipMarks = async () => {
+      await app.click(
+        '.top-icon-button[aria-label="Инструменты разработчика"]',
+      );
+      await app.waitFor(
+        `return document.querySelector('.settings-page-item[data-page-id="editor"]')`,
+        { what: "the settings dialog" },
+      );
+      await app.click('.settings-page-item[data-page-id="editor"]');
+      const toggle =
+        '.settings-switch[aria-label="Изменённые строки на полях"]';
+      await app.waitFor(
+        `return document.querySelector(${JSON.stringify(toggle)})`,
+        {
+          what: "the change marks switch",
+        },
+      );
+      await app.click(toggle);
+      return toggle;
+    };
+    const toggle = await flipMarks();
+    await app.screenshot("git-marks-setting-off");
+    await app.press([Key.Escape]);
+    await marks([], "no marks with the switch off");
+    assert.equal(
+      await app.execute('return document.querySelectorAll(".git-mark").length'),
+      0,
+    );
+    await goTo(1);
+    await app.press([Key.Alt, Key.F5]);
+    assert.equal(
+      await app.execute(
+        "return window.__veltrane.editor().getPosition().lineNumber",
+      ),
+      1,
+    );
+    await flipMarks();
+    assert.equal(
+      await app.execute(
+        `return document.querySelector(${JSON.stringify(toggle)}).getAttribute("aria-checked")`,
+      ),
+      "true",
+    );
+    await app.press([Key.Escape]);
+    await marks(
+      [
+        ["modified", 3, 3],
+        ["added", 9, 9],
+        ["deleted", 11, 11],
+      ],
+      "the marks back with the switch on",
+    );
   });
 
   test("a hunk opens inline from its mark; staging it leaves the other hunks unstaged", async () => {
@@ -360,6 +414,37 @@ describe("Git in the editor", () => {
     await app.screenshot("git-conflict-860");
     await app.setWindowRect({ width: 1320, height: 820 });
 
+    // Compare: the block's current side against its incoming side in a diff tab.
+    await app.click(".git-conflict-actions .git-hunk-compare");
+    await app.waitFor(
+      `return document.querySelector(".git-diff-view-editor")?.dataset.loaded === "true" &&
+              document.querySelector(".git-diff-view .editor.original .view-lines")?.textContent.includes("ours") &&
+              document.querySelector(".git-diff-view .editor.modified .view-lines")?.textContent.includes("theirs")`,
+      { what: "the conflict's two sides in a diff tab" },
+    );
+    assert.equal(
+      await app.execute(
+        'return document.querySelector(".diff-tab.active .tab-name")?.textContent',
+      ),
+      "c.txt — конфликт: текущее и входящее",
+    );
+    assert.deepEqual(
+      await app.execute(
+        `return [...document.querySelectorAll(".git-diff-view-heads span")].map((s) => s.textContent)`,
+      ),
+      ["Текущее", "Входящее"],
+    );
+    await app.screenshot("git-conflict-compare-1320");
+    await app.setWindowRect({ width: 860, height: 640 });
+    await app.screenshot("git-conflict-compare-860");
+    await app.setWindowRect({ width: 1320, height: 820 });
+    await app.click(".diff-tab.active .tab-close");
+    await app.waitForEditorReady();
+    await app.waitFor(
+      `return document.querySelector(".git-conflict-actions .git-hunk-accept-incoming")?.offsetHeight > 0`,
+      { what: "the conflict block's actions again" },
+    );
+
     await app.click(".git-conflict-actions .git-hunk-accept-incoming");
     assert.equal(await editorText(), "top\ntheirs\nend\n");
     await app.waitFor(
@@ -406,7 +491,26 @@ describe("Git in the editor", () => {
     git(empty, "add", "added.txt");
     fs.writeFileSync(path.join(empty, "added.txt"), "a\nb\n");
     fs.writeFileSync(path.join(empty, "loose.txt"), "l\n");
+    // A zero byte makes a file binary to Git; it is still UTF-8 text to the editor.
+    fs.writeFileSync(path.join(repo, "data.bin"), "bin\u0000ary\n");
+    fs.writeFileSync(path.join(repo, "doomed.txt"), "d1\nd2\n");
+    fs.writeFileSync(path.join(repo, "gone.txt"), "g1\n");
+    git(repo, "add", "data.bin", "doomed.txt", "gone.txt");
+    git(repo, "commit", "-q", "-m", "more files");
+    const noErrors = async (what) => {
+      assert.equal(
+        await app.execute("return window.__veltrane.getState().notice"),
+        null,
+        what,
+      );
+      assert.equal(
+        await app.execute("return window.__veltrane.getState().gitError"),
+        "",
+        what,
+      );
+    };
     const cases = [
+      [path.join(repo, "data.bin"), []],
       [path.join(repo, "untracked.txt"), []],
       [path.join(repo, "ignored.txt"), []],
       [path.join(outside, "plain.txt"), []],
@@ -418,16 +522,50 @@ describe("Git in the editor", () => {
       await open(file);
       await app.typeKeys("z");
       await marks(expected, path.basename(file));
-      assert.equal(
-        await app.execute("return window.__veltrane.getState().notice"),
-        null,
-        file,
-      );
-      assert.equal(
-        await app.execute("return window.__veltrane.getState().gitError"),
-        "",
-        file,
-      );
+      await noErrors(file);
     }
+
+    // A tracked file deleted on disk while it is open: its text is still the index's, no marks.
+    const doomed = path.join(repo, "doomed.txt");
+    await open(doomed);
+    await marks([], "doomed.txt");
+    fs.rmSync(doomed);
+    await app.waitFor(
+      `return window.__veltrane.getState().tabs.find((t) => t.path === ${JSON.stringify(doomed)})?.disk === "deleted"`,
+      { what: "the file gone from the disk", timeout: 15000 },
+    );
+    await app.execute('window.dispatchEvent(new Event("focus"))');
+    await marks([], "doomed.txt deleted on disk");
+    await noErrors(doomed);
+
+    // A deleted file from the Git view's row: its text diff and its diff tab, without errors.
+    fs.rmSync(path.join(repo, "gone.txt"));
+    await app.execute(
+      'window.__veltrane.setState({ sidebar: true, sidebarView: "git" }); void window.__veltrane.actions.git.refreshGit()',
+    );
+    const goneRow = '.git-file[data-path="gone.txt"]';
+    await app.waitFor(
+      `return document.querySelector('${goneRow} .git-compare')`,
+      { what: "the deleted file's row" },
+    );
+    await app.click(`${goneRow} .git-path`);
+    await app.waitFor(
+      'return window.__veltrane.getState().gitDiff.includes("-g1")',
+      { what: "the deleted file's text diff" },
+    );
+    await app.click(`${goneRow} .git-compare`);
+    await app.waitFor(
+      `return document.querySelector(".git-diff-view-editor")?.dataset.loaded === "true" &&
+              document.querySelector(".git-diff-view .editor.original .view-lines")?.textContent.includes("g1")`,
+      { what: "the deleted file's diff tab" },
+    );
+    assert.equal(
+      await app.execute(
+        'return document.querySelectorAll(".git-diff-view-error").length',
+      ),
+      0,
+    );
+    await noErrors("gone.txt");
+    await app.screenshot("git-deleted-diff-tab");
   });
 });

@@ -8,7 +8,8 @@ import "./gitDiffView.css";
 /**
  * A diff tab: the file's older text (the index, or the last commit) beside the newer (the work
  * tree, or the index) in Monaco's diff editor, with the file's syntax colours; one column when the
- * area is narrow. Read-only: the documents' editor is where the text changes.
+ * area is narrow; or a conflict block's current side beside its incoming one. Read-only: the
+ * documents' editor is where the text changes.
  */
 export default function GitDiffView({ tabId }: { tabId: number }) {
   const host = useRef<HTMLDivElement>(null);
@@ -58,8 +59,17 @@ export default function GitDiffView({ tabId }: { tabId: number }) {
   return (
     <div className="git-diff-view">
       <div className="git-diff-view-heads" aria-hidden>
-        <span>{text(tab.staged ? "changes.head" : "changes.index")}</span>
-        <span>{text(tab.staged ? "changes.index" : "changes.workTree")}</span>
+        {tab.conflict !== undefined ? (
+          <>
+            <span>{text("changes.current")}</span>
+            <span>{text("changes.incoming")}</span>
+          </>
+        ) : (
+          <>
+            <span>{text(tab.staged ? "changes.head" : "changes.index")}</span>
+            <span>{text(tab.staged ? "changes.index" : "changes.workTree")}</span>
+          </>
+        )}
       </div>
       {failed !== "" && (
         <div className="git-diff-view-error" role="alert">

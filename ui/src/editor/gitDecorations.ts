@@ -1,9 +1,16 @@
 import { actions, store } from "../app/store";
 import { hostBackend } from "../services/backend";
 import { t } from "../i18n/texts";
-import { findConflicts, resolveConflict, type Resolution } from "../state/conflicts";
+import {
+  conflictCompareTexts,
+  findConflicts,
+  resolveConflict,
+  type Resolution,
+} from "../state/conflicts";
 import { changeAtLine, hunkPatch, nextChange, revertEdit } from "../state/gitHunks";
+import { changeMarks } from "../state/changeMarks";
 import { lineChanges, lineMarks, splitLines, type LineChange } from "../state/lineDiff";
+import { windowTimers } from "../services/timers";
 import LineDiffWorker from "./lineDiff.worker?worker";
 import { monaco } from "./monaco";
 import "./gitMarks.css";
@@ -11,10 +18,8 @@ import "./gitMarks.css";
 // The change marks of a document in a Git work tree: added, modified and deleted lines against
 // the index in the margin and the overview ruler, and each hunk shown inline on a click with
 // "stage" and "revert". The diff runs in a worker some time after the last key; typing only
-// restarts a timer.
-
-/** Quiet time after an edit before the marks are brought up to date. */
-const MARKS_DELAY_MS = 300;
+// restarts a timer. With the marks turned off (a preference) none of that runs: no index text is
+// read, no timer is set and the worker is ended; only a file in conflict keeps its blocks.
 
 type Editor = monaco.editor.IStandaloneCodeEditor;
 
@@ -25,6 +30,16 @@ let nextSeq = 0;
 const waiting = new Map<number, (changes: LineChange[] | null) => void>();
 
 let workerFailed = false;
+
+/** Ends the worker; what it still owes is answered with no changes. */
+function stopWorker() {
+  worker?.terminate();
+  worker = null;
+  workerIndex = null;
+  const asked = [...waiting.values()];
+  waiting.clear();
+  for (const answer of asked) answer([]);
+}
 
 /** The changes from `index` to `text`, computed in the worker (here only if it cannot run). */
 function diffAway(index: string, text: string): Promise<LineChange[]> {
@@ -86,22 +101,14 @@ export interface GitMarks {
 export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, path: string) {
   const folder = folderOf(path);
   const decorations = editor.createDecorationsCollection();
-  let index: string | null = null;
-  let changes: LineChange[] = [];
-  let changesVersion = -1;
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  let disposed = false;
-  let fetching = 0;
   let zone: { id: string; change: number; node: HTMLElement } | null = null;
-  // A file Git could not merge: its conflict blocks instead of change marks.
-  let conflicted = false;
   const conflictDecorations = editor.createDecorationsCollection();
   let conflictZones: string[] = [];
   let conflictKey = "";
 
   const text = (key: Parameters<typeof t>[1]) => t(store.getState().locale, key);
 
-  const draw = () => {
+  const draw = (changes: LineChange[]) => {
     decorations.set(
       lineMarks(changes).map((mark) => ({
         range: new monaco.Range(mark.startLine, 1, mark.endLine, 1),
@@ -116,63 +123,25 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
       })),
     );
     document.documentElement.dataset.gitMarks = String(model.getVersionId());
+    // A shown hunk follows the text: it closes when its change is gone.
+    if (zone !== null && zone.change >= changes.length) closeZone();
   };
 
-  const update = async () => {
-    timer = null;
-    if (disposed) return;
-    drawConflicts();
-    if (index === null) {
-      changes = [];
-      changesVersion = model.getVersionId();
-      draw();
-      return;
-    }
-    const version = model.getVersionId();
-    const found = await diffAway(index, model.getValue());
-    if (disposed || version !== model.getVersionId()) return; // a newer edit has its own update
-    changes = found;
-    changesVersion = version;
-    draw();
-    if (zone !== null) refreshZone();
-  };
-
-  const schedule = (delay = MARKS_DELAY_MS) => {
-    if (timer !== null) clearTimeout(timer);
-    timer = setTimeout(() => void update(), delay);
-  };
-
-  /** Reads the index text again (after a stage, a commit, a switch, a change on disk). */
-  const fetchIndex = async () => {
-    const ticket = ++fetching;
-    let next: string | null = null;
-    try {
-      const entry = await hostBackend.invoke("git_index_text", { folder, path });
-      if (entry.state === "text") next = entry.text;
-      const wasConflicted = conflicted;
-      conflicted = entry.state === "conflicted";
-      if (wasConflicted !== conflicted) changesVersion = -1;
-    } catch {
-      // No repository, no Git, a folder that went away: no marks, and nothing to report.
-      next = null;
-    }
-    if (disposed || ticket !== fetching) return;
-    if (next === index && changesVersion === model.getVersionId()) return;
-    index = next;
-    schedule(0);
-  };
-
-  /** The changes as the text is now: computed here if the worker's answer is not in yet. */
-  const currentChanges = (): { oldLines: string[]; newLines: string[]; list: LineChange[] } => {
-    const oldLines = splitLines(index ?? "");
-    const newLines = splitLines(model.getValue());
-    if (changesVersion !== model.getVersionId()) {
-      changes = lineChanges(oldLines, newLines);
-      changesVersion = model.getVersionId();
-      draw();
-    }
-    return { oldLines, newLines, list: changes };
-  };
+  const marks = changeMarks(
+    {
+      text: () => model.getValue(),
+      version: () => model.getVersionId(),
+      draw,
+      drawConflicts: (conflicted) => drawConflicts(conflicted),
+      diff: diffAway,
+      stopDiff: stopWorker,
+    },
+    hostBackend,
+    windowTimers,
+    { folder, path },
+    store.getState().gitChangeMarks,
+  );
+  const currentChanges = marks.current;
 
   const closeZone = () => {
     if (zone === null) return;
@@ -262,12 +231,6 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
     if (zone !== null) fitZone(zone.node);
   });
 
-  // A shown hunk follows the text: it closes when its change is gone.
-  const refreshZone = () => {
-    if (zone === null) return;
-    if (zone.change >= changes.length) closeZone();
-  };
-
   const step = (forward: boolean) => {
     const { list } = currentChanges();
     if (list.length === 0) return closeZone();
@@ -295,7 +258,7 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
       return;
     }
     closeZone();
-    await fetchIndex();
+    await marks.refresh();
     if (store.getState().sidebarView === "git") void actions.git.refreshGit();
   };
 
@@ -320,7 +283,7 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
   };
 
   /** Colours each conflict block by side and puts its actions above it. */
-  const drawConflicts = () => {
+  const drawConflicts = (conflicted: boolean) => {
     const lines = conflicted ? splitLines(model.getValue()) : [];
     const blocks = findConflicts(lines);
     const range = (from: number, to: number) => new monaco.Range(from + 1, 1, to + 1, 1);
@@ -386,7 +349,19 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
     for (const [resolution, key] of choices) {
       node.append(button(text(key), `accept-${resolution}`, () => accept(which, resolution)));
     }
+    node.append(button(text("changes.compareSides"), "compare", () => compare(which)));
     return node;
+  };
+
+  /** The block's current side against its incoming side in a diff tab. */
+  const compare = (which: number) => {
+    const lines = splitLines(model.getValue());
+    const block = findConflicts(lines)[which];
+    if (block === undefined) return;
+    actions.gitDiffTabs.openConflictDiff(path, {
+      block: which,
+      ...conflictCompareTexts(lines, block),
+    });
   };
 
   /** Settles one conflict block as one undoable edit. */
@@ -411,12 +386,12 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
     editor.focus();
   };
 
-  const contentListener = model.onDidChangeContent(() => schedule());
+  const contentListener = model.onDidChangeContent(marks.edited);
   const mouseListener = editor.onMouseDown((event) => {
     if (event.target.type !== monaco.editor.MouseTargetType.GUTTER_LINE_DECORATIONS) return;
     const line = event.target.position?.lineNumber;
     if (line === undefined) return;
-    const which = changeAtLine(changes, line);
+    const which = changeAtLine(marks.drawn(), line);
     if (which < 0) return;
     if (zone?.change === which) closeZone();
     else openZone(which);
@@ -439,18 +414,22 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
   };
   window.addEventListener("keydown", onEscape, { capture: true });
 
-  const onFocus = () => void fetchIndex();
+  const onFocus = () => void marks.refresh();
   window.addEventListener("focus", onFocus);
   const unsubscribe = store.subscribe((next, previous) => {
+    if (next.gitChangeMarks !== previous.gitChangeMarks) {
+      if (!next.gitChangeMarks) closeZone();
+      marks.setEnabled(next.gitChangeMarks);
+    }
     const doc = next.tabs.find((entry) => entry.path === path);
     const before = previous.tabs.find((entry) => entry.path === path);
     if (next.gitOverview !== previous.gitOverview || doc?.version !== before?.version) {
-      void fetchIndex();
+      void marks.refresh();
     }
   });
-  void fetchIndex();
+  void marks.refresh();
 
-  const marks: GitMarks = {
+  const gitMarks: GitMarks = {
     goToChange: (forward) => {
       const { list } = currentChanges();
       const which = nextChange(list, editor.getPosition()?.lineNumber ?? 1, forward);
@@ -466,8 +445,7 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
       if (which >= 0) openZone(which);
     },
     dispose: () => {
-      disposed = true;
-      if (timer !== null) clearTimeout(timer);
+      marks.dispose();
       closeZone();
       decorations.clear();
       conflictDecorations.clear();
@@ -484,5 +462,5 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
       delete document.documentElement.dataset.gitMarks;
     },
   };
-  return marks;
+  return gitMarks;
 }

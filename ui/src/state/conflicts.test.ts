@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { findConflicts, resolveConflict, type Resolution } from "./conflicts";
+import { conflictCompareTexts, findConflicts, resolveConflict, type Resolution } from "./conflicts";
 import { splitLines } from "./lineDiff";
 
 const TEXT = [
@@ -61,5 +61,34 @@ describe("conflict blocks", () => {
     expect(settle(crlf, 0, "incoming")).toBe("y\r\n");
     const open = "<<<<<<< HEAD\nx\n=======\ny\n>>>>>>> b";
     expect(settle(open, 0, "both")).toBe("x\ny");
+  });
+});
+
+describe("comparing a block's sides", () => {
+  it.each([
+    ["a two-way block", TEXT, 0, "ours\n", "theirs 1\ntheirs 2\n"],
+    ["a diff3 block leaves its base to neither side", TEXT, 1, "a\n", "c\n"],
+    [
+      "a diff3 block with a many-line base",
+      "<<<<<<< HEAD\nx\n||||||| base\nold 1\nold 2\n=======\ny\nz\n>>>>>>> b\n",
+      0,
+      "x\n",
+      "y\nz\n",
+    ],
+    ["an empty current side", "<<<<<<< HEAD\n=======\nnew\n>>>>>>> b\n", 0, "", "new\n"],
+    [
+      "an empty incoming side after a base",
+      "<<<<<<< HEAD\nmine\n||||||| base\nold\n=======\n>>>>>>> b\n",
+      0,
+      "mine\n",
+      "",
+    ],
+    ["CRLF lines", "<<<<<<< HEAD\r\nx\r\n=======\r\ny\r\n>>>>>>> b\r\n", 0, "x\r\n", "y\r\n"],
+  ])("%s", (_name, text, which, current, incoming) => {
+    const lines = splitLines(text);
+    expect(conflictCompareTexts(lines, findConflicts(lines)[which])).toEqual({
+      current,
+      incoming,
+    });
   });
 });

@@ -74,3 +74,20 @@ export function resolveConflict(
   if (!/\r?\n$/.test(endMarker)) text = text.replace(/\r?\n$/, "");
   return { startLine: block.start, endLine: block.end + 1, text };
 }
+
+/**
+ * The two texts a block's comparison shows: the current side against the incoming one (a base
+ * section of the diff3 style belongs to neither). Both end the same way, so a missing final
+ * newline at the end of a file does not show as a difference of its own.
+ */
+export function conflictCompareTexts(
+  lines: readonly string[],
+  block: ConflictBlock,
+): { current: string; incoming: string } {
+  const { current, incoming } = conflictSides(lines, block);
+  const joined = (side: readonly string[]) => {
+    const text = side.join("");
+    return text === "" || /\n$/.test(text) ? text : `${text}\n`;
+  };
+  return { current: joined(current), incoming: joined(incoming) };
+}

@@ -74,4 +74,30 @@ describe("diff tabs", () => {
       modified: "index",
     });
   });
+
+  it("compare a conflict block's sides: one tab per block, its texts as they were when pressed", async () => {
+    const { actions, get } = workbench(tableBackend({}));
+    const { openConflictDiff, openDiff, diffTexts } = actions.gitDiffTabs;
+    openDiff("/r/a.txt", false);
+    openConflictDiff("/r/a.txt", { block: 0, current: "ours\n", incoming: "theirs\n" });
+    openConflictDiff("/r/a.txt", { block: 1, current: "x\n", incoming: "y\n" });
+    expect(get().diffTabs.map((tab) => [tab.id, tab.conflict?.block])).toEqual([
+      [1, undefined],
+      [2, 0],
+      [3, 1],
+    ]);
+    expect(get().activeDiffTab).toBe(3);
+    // The same block again: shown, not opened twice; its sides changed: a fresh tab in its place.
+    openConflictDiff("/r/a.txt", { block: 0, current: "ours\n", incoming: "theirs\n" });
+    expect(get().activeDiffTab).toBe(2);
+    openConflictDiff("/r/a.txt", { block: 0, current: "ours 2\n", incoming: "theirs\n" });
+    expect(get().diffTabs.map((tab) => tab.id)).toEqual([1, 4, 3]);
+    // The work tree's diff tab of the same file stays its own.
+    openDiff("/r/a.txt", false);
+    expect(get().activeDiffTab).toBe(1);
+    expect(await diffTexts(get().diffTabs[1])).toEqual({
+      original: "ours 2\n",
+      modified: "theirs\n",
+    });
+  });
 });

@@ -17,6 +17,16 @@ export interface DiffTab {
   name: string;
   /** The index against the last commit; otherwise the work tree against the index. */
   staged: boolean;
+  /** A conflict block's two sides as they were when it was opened, instead of Git's texts. */
+  conflict?: ConflictSides;
+}
+
+/** The current side (left) and the incoming side (right) of one conflict block of a file. */
+export interface ConflictSides {
+  /** The block's place among the file's blocks, from 0. */
+  block: number;
+  current: string;
+  incoming: string;
 }
 
 export interface GitDiffTabsState {
@@ -58,7 +68,9 @@ export function gitDiffTabsActions(store: DiffSlice, services: WorkbenchServices
   return {
     /** Opens (or shows again) the diff tab of a file; `path` is absolute. */
     openDiff: (path: string, staged: boolean) => {
-      const found = get().diffTabs.find((tab) => tab.path === path && tab.staged === staged);
+      const found = get().diffTabs.find(
+        (tab) => tab.path === path && tab.staged === staged && tab.conflict === undefined,
+      );
       if (found !== undefined) {
         set({ activeDiffTab: found.id, homeVisible: false });
         return;
@@ -66,6 +78,34 @@ export function gitDiffTabsActions(store: DiffSlice, services: WorkbenchServices
       const id = get().nextDiffTabId;
       set((state) => ({
         diffTabs: [...state.diffTabs, { id, path, name: fileNameOf(path), staged }],
+        activeDiffTab: id,
+        nextDiffTabId: id + 1,
+        homeVisible: false,
+      }));
+    },
+
+    /**
+     * Opens a diff tab comparing the two sides of one conflict block of a file; pressed again for
+     * the same block, it shows the sides as they are now (a new tab in place of the old one).
+     */
+    openConflictDiff: (path: string, conflict: ConflictSides) => {
+      const same = get().diffTabs.find(
+        (tab) => tab.path === path && tab.conflict?.block === conflict.block,
+      );
+      if (
+        same?.conflict?.current === conflict.current &&
+        same.conflict.incoming === conflict.incoming
+      ) {
+        set({ activeDiffTab: same.id, homeVisible: false });
+        return;
+      }
+      const id = get().nextDiffTabId;
+      const tab: DiffTab = { id, path, name: fileNameOf(path), staged: false, conflict };
+      set((state) => ({
+        diffTabs:
+          same === undefined
+            ? [...state.diffTabs, tab]
+            : state.diffTabs.map((entry) => (entry.id === same.id ? tab : entry)),
         activeDiffTab: id,
         nextDiffTabId: id + 1,
         homeVisible: false,
@@ -86,10 +126,14 @@ export function gitDiffTabsActions(store: DiffSlice, services: WorkbenchServices
       })),
 
     /**
-     * The texts a diff tab compares: the index (left) against the work tree as the open
-     * document has it, else as the file is on disk; or the last commit against the index.
+     * The texts a diff tab compares: a conflict block's current side against its incoming one;
+     * the index (left) against the work tree as the open document has it, else as the file is
+     * on disk; or the last commit against the index.
      */
     diffTexts: async (tab: DiffTab): Promise<DiffTexts> => {
+      if (tab.conflict !== undefined) {
+        return { original: tab.conflict.current, modified: tab.conflict.incoming };
+      }
       const folder = folderOf(tab.path);
       const index = await backend.invoke("git_index_text", { folder, path: tab.path });
       if (tab.staged) {

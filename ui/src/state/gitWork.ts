@@ -45,11 +45,16 @@ export interface GitWorkState {
   gitBlameLine: boolean;
   /** Every line's commit beside it, in the shown editor (on demand). */
   gitBlameFile: boolean;
+  /** Changed lines marked in the editor's margin and overview ruler (a preference). */
+  gitChangeMarks: boolean;
 }
 
-export function initialGitWork(stored: Pick<StoredFields, "gitBlameLine">): GitWorkState {
+export function initialGitWork(
+  stored: Pick<StoredFields, "gitBlameLine" | "gitChangeMarks">,
+): GitWorkState {
   return {
     gitBlameLine: stored.gitBlameLine,
+    gitChangeMarks: stored.gitChangeMarks,
     gitBlameFile: false,
     gitBranches: [],
     branchStartFor: null,
@@ -319,6 +324,7 @@ export function gitWorkActions(
 
     toggleBlameLine: () => set({ gitBlameLine: !get().gitBlameLine }),
     toggleBlameFile: () => set({ gitBlameFile: !get().gitBlameFile }),
+    setChangeMarks: (gitChangeMarks: boolean) => set({ gitChangeMarks }),
 
     /** A commit's message and diff in the view's diff box. */
     showCommit: async (commit: GitCommitEntry) => {

@@ -2,8 +2,8 @@ import { afterEach, describe, expect, it } from "vitest";
 import { activeEditor, type EditorHandle } from "../services/activeEditor";
 import { memoryStore } from "../services/storage";
 import { restoreNewerDrafts, startPersistence, type DraftsCopy } from "./persistence";
-import { manualTimers } from "./testSupport";
-import { createInitialState, createWorkbenchStore } from "./workbench";
+import { manualTimers, tableBackend, testServices } from "./testSupport";
+import { createInitialState, createWorkbenchStore, workbenchActions } from "./workbench";
 
 function start(initial: Record<string, string> = {}) {
   const kv = memoryStore(initial);
@@ -44,7 +44,7 @@ describe("writing the store", () => {
       "veltrane.debugBreakpoints": '{"/p":[{"path":"/p/a.c","line":0},{"path":"/p/a.c","line":3}]}',
     });
     const written = Object.fromEntries(kv.writes);
-    expect(kv.writes).toHaveLength(26);
+    expect(kv.writes).toHaveLength(27);
     expect(written["veltrane.debugBreakpoints"]).toBe(
       '{"/p":[{"path":"/p/a.c","line":3,"enabled":true}]}',
     );
@@ -57,9 +57,23 @@ describe("writing the store", () => {
     expect(written["veltrane.screenReader"]).toBe("auto");
     expect(written["veltrane.languageServers"]).toBe("{}");
     expect(written["veltrane.gitAutoFetch"]).toBe("true");
+    expect(written["veltrane.gitChangeMarks"]).toBe("true");
     // The effects are written only by an effect change, the drafts only after a tab change.
     expect(kv.entries.get("veltrane.effects.v1")).toBe("{broken");
     expect(kv.entries.get("veltrane.drafts.v1")).toBe("[]");
+  });
+
+  it("keeps the change marks switch across a restart: on by default, off once turned off", () => {
+    const { kv, store } = start();
+    const actions = workbenchActions(store, testServices(store, tableBackend({})).services);
+    expect(store.getState().gitChangeMarks).toBe(true);
+    kv.writes.length = 0;
+    actions.gitWork.setChangeMarks(false);
+    expect(kv.writes).toEqual([["veltrane.gitChangeMarks", "false"]]);
+    const again = createWorkbenchStore(createInitialState(kv));
+    expect(again.getState().gitChangeMarks).toBe(false);
+    actions.gitWork.setChangeMarks(true);
+    expect(createInitialState(kv).gitChangeMarks).toBe(true);
   });
 
   it("writes only the keys whose values changed", () => {

@@ -3,11 +3,7 @@ import { memoryStore } from "../services/storage";
 import type { SearchHit } from "../services/records";
 import { tableBackend, testServices } from "./testSupport";
 import { stoppedEarlyLine } from "./search";
-import {
-  createInitialState,
-  createWorkbenchStore,
-  workbenchActions,
-} from "./workbench";
+import { createInitialState, createWorkbenchStore, workbenchActions } from "./workbench";
 
 const earlier: SearchHit[] = [{ path: "/p/old.ts", line: 4, preview: "old" }];
 const found: SearchHit[] = [

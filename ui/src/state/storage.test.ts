@@ -30,6 +30,7 @@ describe("reading the stored fields", () => {
       gitAutoFetch: true,
       gitBlameLine: true,
       terminalShell: false,
+      gitChangeMarks: true,
       debugBreakpoints: {},
       debugPrograms: {},
     });
@@ -61,6 +62,8 @@ describe("reading the stored fields", () => {
     ["veltrane.editorFont", "Fira Code", "editorFont", "Fira Code"],
     ["veltrane.smoothCaret", "no", "smoothCaret", true],
     ["veltrane.renderWhitespace", "true", "renderWhitespace", true],
+    ["veltrane.gitChangeMarks", "false", "gitChangeMarks", false],
+    ["veltrane.gitChangeMarks", "off", "gitChangeMarks", true],
     ["veltrane.recent.v1", '["/a","/b","/a"]', "recentFolders", ["/a", "/b"]],
     [
       "veltrane.recent.v1",
@@ -104,9 +107,9 @@ describe("writing the stored fields", () => {
     expect(codec.write(value)).toBe(text);
   });
 
-  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's two, the debugger's and the terminal's, besides the drafts and the effects", () => {
+  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's three, the debugger's and the terminal's, besides the drafts and the effects", () => {
     const keys = Object.values(STORED_FIELDS).map((codec) => codec.key);
-    expect(new Set(keys).size).toBe(26);
+    expect(new Set(keys).size).toBe(27);
     for (const key of keys) expect(key).toMatch(/^veltrane\.[a-z][A-Za-z]*(\.v1)?$/);
   });
 });

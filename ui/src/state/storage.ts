@@ -55,6 +55,8 @@ export interface StoredFields extends Preferences {
   gitBlameLine: boolean;
   /** Whether opening the terminal panel with no shell running starts one. */
   terminalShell: boolean;
+  /** Whether changed lines are marked in the editor's margin and overview ruler. */
+  gitChangeMarks: boolean;
   /** Breakpoints by folder. */
   debugBreakpoints: BreakpointsByFolder;
   /** The program F5 runs per folder when there is no launch.json. */
@@ -199,6 +201,7 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
   gitAutoFetch: booleanDefaultTrue("veltrane.gitAutoFetch"),
   gitBlameLine: booleanDefaultTrue("veltrane.gitBlameLine"),
   terminalShell: booleanDefaultFalse("veltrane.terminalShell"),
+  gitChangeMarks: booleanDefaultTrue("veltrane.gitChangeMarks"),
   debugBreakpoints: {
     key: "veltrane.debugBreakpoints",
     read: readStoredBreakpoints,

@@ -184,6 +184,7 @@ export function EffectsPage({
 
 export function EditorPage() {
   const s = useWorkbench((state) => state);
+  const text = useText();
   return (
     <>
       <Heading>Шрифт</Heading>
@@ -248,6 +249,12 @@ export function EditorPage() {
         help="Подсвечивать пробелы и табуляцию специальными символами."
         on={s.renderWhitespace}
         onChange={(renderWhitespace) => settings.changePreferences({ renderWhitespace })}
+      />
+      <SwitchRow
+        label={text("changes.marksSetting")}
+        help={text("changes.marksSettingHelp")}
+        on={s.gitChangeMarks}
+        onChange={actions.gitWork.setChangeMarks}
       />
       <Heading>Специальные возможности</Heading>
       <ChoiceRow<ScreenReaderMode>

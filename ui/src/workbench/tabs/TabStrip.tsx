@@ -84,10 +84,13 @@ export function TabStrip() {
       })}
       {diffTabs.map((tab) => {
         const active = !homeVisible && tab.id === activeDiffTab;
-        const name = text(tab.staged ? "changes.diffTabStaged" : "changes.diffTab").replace(
-          "{name}",
-          tab.name,
-        );
+        const name = text(
+          tab.conflict !== undefined
+            ? "changes.conflictTab"
+            : tab.staged
+              ? "changes.diffTabStaged"
+              : "changes.diffTab",
+        ).replace("{name}", tab.name);
         return (
           <div
             key={`diff-${tab.id}`}
