@@ -421,6 +421,75 @@ describe("language servers", () => {
     await app.press([Key.Escape]);
   });
 
+  test("the settings page lists the servers, turns one off and on, restarts it, and refuses a broken command", async () => {
+    await app.setWindowRect({ width: 860, height: 640 });
+    await openFile(app, path.join(project, "py/a.py"));
+    await app.waitFor(
+      `return document.querySelector(".status-server")?.textContent === "pylsp"`,
+      { what: "pylsp in the status bar", timeout: 20000 },
+    );
+    await app.execute(
+      'window.__veltrane.setState({ settingsOpen: true, settingsTab: "languageServers" })',
+    );
+    const row = (id) => `.lsp-server[data-server="${id}"]`;
+    await app.waitFor(`return document.querySelector('${row("clangd")}')`, {
+      what: "the servers listed",
+    });
+    assert.match(
+      await app.text(`${row("clangd")} .lsp-server-where`),
+      /^Найден: \/.*clangd/,
+    );
+    assert.match(
+      await app.text(`${row("pylsp")} .lsp-server-where`),
+      /^Найден: \/.*pylsp/,
+    );
+    await app.screenshot("settings-language-servers-860");
+
+    // Off: its sessions end and its files have no server; on again: it serves them.
+    await app.click(`${row("pylsp")} button[role="switch"]`);
+    await app.waitFor(
+      `return document.querySelector(".status-server") === null`,
+      { what: "no server for a.py" },
+    );
+    assert.deepEqual(
+      await app.execute(
+        "return JSON.parse(localStorage.getItem('veltrane.languageServersOff'))",
+      ),
+      ["pylsp"],
+    );
+    await app.click(`${row("pylsp")} button[role="switch"]`);
+    await app.waitFor(
+      `return document.querySelector(".status-server")?.textContent === "pylsp"`,
+      { what: "pylsp back", timeout: 20000 },
+    );
+
+    // A quote left open is said, and the command stays as it was.
+    await app.click(`${row("pylsp")} .lsp-server-input`);
+    await app.typeKeys('pylsp "-v');
+    await app.press([Key.Enter]);
+    assert.equal(
+      await app.text(`${row("pylsp")} .lsp-server-error`),
+      "Кавычка не закрыта",
+    );
+    assert.equal(
+      await app.execute(
+        "return window.__veltrane.getState().languageServers.pylsp ?? null",
+      ),
+      null,
+      "pylsp keeps its built-in command",
+    );
+    // Restart: the server starts again and serves the file.
+    await app.click(
+      `${row("pylsp")} .lsp-server-command button[type="button"]`,
+    );
+    await app.waitFor(
+      `return document.querySelector(".status-server")?.textContent === "pylsp"`,
+      { what: "pylsp after the restart", timeout: 20000 },
+    );
+    await app.press([Key.Escape]);
+    await app.setWindowRect({ width: 1320, height: 820 });
+  });
+
   test("no script errors in the console", async () => {
     const errors = app.log
       .split("\n")

@@ -182,7 +182,7 @@ TEST(LanguageServerTable, FindsServersOnPathAppliesOverridesAndNamesWhatIsMissin
   auto listed = servers.call("lsp_servers",
                              {{"overrides", {{"gopls", {"my-gopls", "serve"}}, {"zig", {"zls"}}}}});
   ASSERT_TRUE(listed.ok()) << listed.error();
-  EXPECT_EQ((*listed)["servers"].dump(), Json::parse(R"([
+  Json expected = Json::parse(R"([
     {"id":"clangd","name":"clangd","languages":["c","cpp"],"command":["clangd"],"found":true,
      "rootMarkers":["compile_commands.json","compile_flags.txt",".clangd"]},
     {"id":"pylsp","name":"pylsp","languages":["python"],
@@ -193,8 +193,12 @@ TEST(LanguageServerTable, FindsServersOnPathAppliesOverridesAndNamesWhatIsMissin
     {"id":"gopls","name":"gopls","languages":["go"],"command":["my-gopls","serve"],"found":true,
      "rootMarkers":["go.mod"]},
     {"id":"zig","name":"zig","languages":["zig"],"command":["zls"],"found":false,"rootMarkers":[]}
-  ])")
-                                             .dump());
+  ])");
+  // A program found is named where it was found.
+  expected[0]["path"] = bin.str("clangd");
+  expected[1]["path"] = bin.str("pyright-langserver");
+  expected[3]["path"] = bin.str("my-gopls");
+  EXPECT_EQ((*listed)["servers"].dump(), expected.dump());
 
   struct Case {
     const char* server;

@@ -144,6 +144,7 @@ Json to_json(const ServerInfo& server) {
   record["found"] = server.found;
   record["rootMarkers"] = server.root_markers;
   if (!server.missing.empty()) record["missing"] = server.missing;
+  if (!server.path.empty()) record["path"] = server.path;
   return record;
 }
 
@@ -198,6 +199,13 @@ std::vector<ServerInfo> list_servers(const Overrides& overrides) {
     for (const auto& built_in : built_in_servers()) known = known || id == built_in.id;
     if (known) continue;
     servers.push_back({id, id, {id}, command, installed(command), {}, {}});
+  }
+  // Where each program found is, for the person to see which one runs.
+  for (auto& server : servers) {
+    if (!server.found) continue;
+    ChildSpec spec;
+    spec.program = server.command[0];
+    if (auto path = resolve_program(spec)) server.path = *path;
   }
   return servers;
 }

@@ -20,9 +20,12 @@ struct ServerInfo {
   std::vector<std::string> root_markers;
   // Why a program that is there does not count as found: what it lacks, in the user's words.
   std::string missing;
+  // Where the program was found; "" when it was not.
+  std::string path{};
 };
 
-// Members in order: id, name, languages, command, found, rootMarkers, and missing when set.
+// Members in order: id, name, languages, command, found, rootMarkers, then missing and path
+// when set.
 Json to_json(const ServerInfo& server);
 
 // Reads the page's overrides: an object of server id → a non-empty list of texts.

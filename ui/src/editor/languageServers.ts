@@ -483,16 +483,20 @@ const registered = new Set<string>();
 /** Asks for the servers (with the preference's commands) and starts serving the documents. */
 async function connect(): Promise<void> {
   const overrides = store.getState().languageServers;
+  const off = store.getState().languageServersOff;
   let servers: LspServerInfo[];
   try {
     servers = (await hostBackend.invoke("lsp_servers", { overrides })).servers;
   } catch {
     return; // outside the program's window there are no servers
   }
-  if (store.getState().languageServers !== overrides) return; // changed meanwhile
+  const now = store.getState();
+  if (now.languageServers !== overrides || now.languageServersOff !== off) return; // changed meanwhile
   manager?.endAll();
   actions.languageServers.setServers(servers);
-  manager = new LspManager(transport(overrides), servers, {
+  // A server turned off is known (the status bar names nothing for its files) but never started.
+  const enabled = servers.filter((server) => !off.includes(server.id));
+  manager = new LspManager(transport(overrides), enabled, {
     diagnostics: showDiagnostics,
     status: (id, phase, message) => {
       actions.languageServers.setServerStatus(id, phase, message);
@@ -515,10 +519,16 @@ async function load(): Promise<void> {
   monaco.editor.onDidCreateModel(attachModel);
   for (const model of monaco.editor.getModels()) attachModel(model);
   store.subscribe((next, previous) => {
-    if (next.languageServers !== previous.languageServers) {
-      // Other commands for the servers: the sessions start again with them.
+    if (
+      next.languageServers !== previous.languageServers ||
+      next.languageServersOff !== previous.languageServersOff
+    ) {
+      // Other commands for the servers, or one turned on or off: the sessions start again.
       void connect();
       return;
+    }
+    if (next.lspRestart !== previous.lspRestart && next.lspRestart !== null) {
+      manager?.restart(next.lspRestart.id);
     }
     if (next.tabs !== previous.tabs || next.root !== previous.root) syncDocuments(next, previous);
     if (

@@ -79,6 +79,10 @@ export interface LspServer {
   /** Whether command[0] was found on PATH (or is an executable path). */
   found: boolean;
   rootMarkers: string[];
+  /** Why a program that is there does not count as found. */
+  missing?: string;
+  /** Where the program was found. */
+  path?: string;
 }
 
 /** The page's preference `languageServers`: server id → argument vector. */

@@ -1,4 +1,6 @@
 import type { Message } from "../i18n/texts";
+import type { LspServer } from "../services/commands";
+import { parseCommandLine } from "./serverCommandLine";
 import type { ExplorerState } from "./explorer";
 import type { FrameState } from "./frame";
 import { languageOf } from "./languages";
@@ -35,13 +37,23 @@ export interface LanguageServersState {
   lspStatus: Record<string, ServerStatus>;
   /** The outline of a document from its server; the outline view prefers it to its own. */
   lspOutline: { documentId: number; rows: OutlineEntry[] } | null;
+  /** The preference: servers the person turned off (never started). */
+  languageServersOff: string[];
+  /** The servers as the settings page lists them (found or not, where), once it asked. */
+  lspServerList: LspServer[] | null;
+  /** A restart the person asked for: the server, and a count telling one request from the next. */
+  lspRestart: { id: string; count: number } | null;
 }
 
 export function initialLanguageServers(stored: {
   languageServers: Record<string, string[]>;
+  languageServersOff: string[];
 }): LanguageServersState {
   return {
     languageServers: stored.languageServers,
+    languageServersOff: stored.languageServersOff,
+    lspServerList: null,
+    lspRestart: null,
     lspServers: [],
     lspStatus: {},
     lspOutline: null,
@@ -96,7 +108,7 @@ type LanguageServersSlice = Slice<
 
 export function languageServersActions(store: LanguageServersSlice, services: WorkbenchServices) {
   const set = store.setState;
-  return {
+  const actions = {
     setServers: (servers: readonly KnownServer[]) =>
       set({
         lspServers: servers.map(({ id, name, languages }) => ({ id, name, languages })),
@@ -107,6 +119,43 @@ export function languageServersActions(store: LanguageServersSlice, services: Wo
     setOutline: (documentId: number, rows: OutlineEntry[] | null) =>
       set({ lspOutline: rows === null ? null : { documentId, rows } }),
     setLanguageServers: (languageServers: Record<string, string[]>) => set({ languageServers }),
+
+    /** Asks the back end for the servers with the commands now chosen, for the settings page. */
+    loadServerList: async (): Promise<void> => {
+      const overrides = store.getState().languageServers;
+      try {
+        const { servers } = await services.backend.invoke("lsp_servers", { overrides });
+        if (store.getState().languageServers === overrides) set({ lspServerList: servers });
+      } catch {
+        set({ lspServerList: [] }); // outside the program's window there are no servers
+      }
+    },
+
+    /** Turns a server on or off; its sessions end or start with the documents open. */
+    setServerEnabled: (id: string, on: boolean) =>
+      set((state) => {
+        const rest = state.languageServersOff.filter((entry) => entry !== id);
+        return { languageServersOff: on ? rest : [...rest, id] };
+      }),
+
+    /**
+     * The command a server starts with, as typed; blank returns to the built-in one. The error's
+     * key when the line cannot be read (nothing changes then).
+     */
+    setServerCommand: (id: string, line: string): "lsp.unclosedQuote" | null => {
+      const parsed = parseCommandLine(line);
+      if ("error" in parsed) return "lsp.unclosedQuote";
+      const { [id]: _previous, ...others } = store.getState().languageServers;
+      set({
+        languageServers: parsed.argv.length === 0 ? others : { ...others, [id]: parsed.argv },
+      });
+      void actions.loadServerList();
+      return null;
+    },
+
+    /** Starts a server's sessions again. */
+    restartServer: (id: string) =>
+      set((state) => ({ lspRestart: { id, count: (state.lspRestart?.count ?? 0) + 1 } })),
 
     /**
      * Applies a rename's edits: open documents through the editor (undoable), files that are not
@@ -120,4 +169,5 @@ export function languageServersActions(store: LanguageServersSlice, services: Wo
     ): Promise<boolean> =>
       (await import("./lspRename")).applyRename(store, services, files, unsupported, editing),
   };
+  return actions;
 }

@@ -138,6 +138,20 @@ export class LspManager {
     this.sessionFor(path, languageId)?.replace(path, text);
   }
 
+  /** Ends a server's sessions and starts them again for the documents open now. */
+  restart(serverId: string): void {
+    for (const [key, session] of [...this.sessions]) {
+      if (session.server.id !== serverId) continue;
+      session.end();
+      this.sessions.delete(key);
+    }
+    this.missing.delete(serverId);
+    for (const key of [...this.givenUp]) {
+      if (key.startsWith(`${serverId}\n`)) this.givenUp.delete(key);
+    }
+    this.sync(this.documents, this.openFolder);
+  }
+
   /** Ends every session. */
   endAll(): void {
     for (const session of this.sessions.values()) session.end();

@@ -37,6 +37,7 @@ describe("the page search", () => {
         "editor",
         "workspace",
         "terminal",
+        "languageServers",
         "plugins",
         "ai",
         "account",
@@ -44,6 +45,7 @@ describe("the page search", () => {
       ],
     ],
     ["горячие", "ru", ["about"]],
+    ["LSP", "en", ["languageServers"]],
   ])("%j in %s", (query, locale, expected) => {
     expect(search(query, locale)).toEqual(expected);
   });

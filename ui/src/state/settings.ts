@@ -31,6 +31,7 @@ export const SETTINGS_PAGE_IDS = [
   "editor",
   "workspace",
   "terminal",
+  "languageServers",
   "plugins",
   "ai",
   "account",

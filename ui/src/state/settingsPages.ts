@@ -10,6 +10,10 @@ export const SETTINGS_PAGES: Record<SettingsPageId, { description: string; searc
     editor: { description: "Шрифт, отображение", searchLabel: "Текстовый редактор" },
     workspace: { description: "Панели, проекты", searchLabel: "Рабочая область" },
     terminal: { description: "Команды и поведение", searchLabel: "Терминал" },
+    languageServers: {
+      description: "Серверы, команды, перезапуск",
+      searchLabel: "Языковые серверы LSP",
+    },
     plugins: { description: "Встроенные инструменты", searchLabel: "Расширения" },
     ai: { description: "Локальный помощник", searchLabel: "VeltraneAI" },
     account: { description: "Вход, синхронизация", searchLabel: "Учётная запись" },

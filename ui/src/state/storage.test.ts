@@ -27,6 +27,7 @@ describe("reading the stored fields", () => {
       pluginFavorites: [],
       screenReader: "auto",
       languageServers: {},
+      languageServersOff: [],
       gitAutoFetch: true,
       gitBlameLine: true,
       terminalShell: false,
@@ -107,9 +108,9 @@ describe("writing the stored fields", () => {
     expect(codec.write(value)).toBe(text);
   });
 
-  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's three, the debugger's and the terminal's, besides the drafts and the effects", () => {
+  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's three, the debugger's and the terminal's and the servers turned off, besides the drafts and the effects", () => {
     const keys = Object.values(STORED_FIELDS).map((codec) => codec.key);
-    expect(new Set(keys).size).toBe(27);
+    expect(new Set(keys).size).toBe(28);
     for (const key of keys) expect(key).toMatch(/^veltrane\.[a-z][A-Za-z]*(\.v1)?$/);
   });
 });

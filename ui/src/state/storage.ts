@@ -49,6 +49,8 @@ export interface StoredFields extends Preferences {
   screenReader: ScreenReaderMode;
   /** Language servers: id → the command that starts it. */
   languageServers: Record<string, string[]>;
+  /** Language servers turned off. */
+  languageServersOff: string[];
   /** Whether the Git view fetches from the remote every few minutes. */
   gitAutoFetch: boolean;
   /** Whether the current line's author and commit are shown at its end. */
@@ -198,6 +200,9 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
     read: readServerOverrides,
     write: (value) => JSON.stringify(value),
   },
+  languageServersOff: jsonList("veltrane.languageServersOff", (list) =>
+    list.filter((id): id is string => typeof id === "string"),
+  ),
   gitAutoFetch: booleanDefaultTrue("veltrane.gitAutoFetch"),
   gitBlameLine: booleanDefaultTrue("veltrane.gitBlameLine"),
   terminalShell: booleanDefaultFalse("veltrane.terminalShell"),

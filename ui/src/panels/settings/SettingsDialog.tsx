@@ -12,6 +12,7 @@ import {
   SquareTerminal,
   UserRound,
   LayoutPanelLeft,
+  Server,
   X,
   type LucideIcon,
 } from "lucide-react";
@@ -34,6 +35,7 @@ import {
   TerminalPage,
   WorkspacePage,
 } from "./pages";
+import { LanguageServersPage } from "./LanguageServersPage";
 
 const settings = actions.settings;
 
@@ -43,6 +45,7 @@ const PAGE_ICONS: Record<SettingsPageId, LucideIcon> = {
   editor: Code2,
   workspace: LayoutPanelLeft,
   terminal: SquareTerminal,
+  languageServers: Server,
   plugins: Blocks,
   ai: Bot,
   account: UserRound,
@@ -118,6 +121,7 @@ export function SettingsDialog({ accountPage }: { accountPage: ReactNode }) {
     editor: () => <EditorPage />,
     workspace: () => <WorkspacePage />,
     terminal: () => <TerminalPage />,
+    languageServers: () => <LanguageServersPage />,
     plugins: () => <PluginsPage />,
     ai: () => <AssistantPage />,
     account: () => accountPage,
