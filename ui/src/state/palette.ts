@@ -9,8 +9,8 @@ import type { TabsState } from "./tabs";
 
 export interface PaletteState {
   /** Closed, quick open, or the command palette. */
-  /** Closed, quick open, the command palette, or the branch picker. */
-  paletteMode: "files" | "commands" | "branches" | null;
+  /** Closed, quick open, the command palette, the branch picker, or the task picker. */
+  paletteMode: "files" | "commands" | "branches" | "tasks" | null;
   paletteQuery: string;
   /** The highlighted row. */
   paletteIndex: number;

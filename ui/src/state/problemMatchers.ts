@@ -188,7 +188,9 @@ export function resolveMatchers(
 }
 
 /** Colours and other terminal control sequences, which a program on a terminal may print. */
-const CONTROL_SEQUENCES = /\u001b\[[0-9;?]*[ -/]*[@-~]|\u001b\][^\u0007\u001b]*(?:\u0007|\u001b\\)|\u001b[()][0-9A-Za-z]|\u001b[=>78]/g;
+const CONTROL_SEQUENCES =
+  // eslint-disable-next-line no-control-regex -- the escape character is what it looks for
+  /\u001b\[[0-9;?]*[ -/]*[@-~]|\u001b\][^\u0007\u001b]*(?:\u0007|\u001b\\)|\u001b[()][0-9A-Za-z]|\u001b[=>78]/g;
 
 /** A task's output as lines of plain text. */
 export function outputLines(output: string): string[] {
