@@ -29,7 +29,8 @@ export function ShellView({ shell }: { shell: ShellTab }) {
     if (shell.program === true) ensureProgram(shell.key, shell.root, look);
     else ensureShell(shell.key, shell.root, look);
     attachShell(shell.key, element);
-    focusShell(shell.key);
+    // A task's or a debugged program's tab leaves the focus where the person works.
+    if (shell.program !== true) focusShell(shell.key);
     const observer = new ResizeObserver(() => fitShell(shell.key));
     observer.observe(element);
     return () => observer.disconnect();
