@@ -26,7 +26,7 @@ export function ShellView({ shell }: { shell: ShellTab }) {
   useLayoutEffect(() => {
     const element = host.current;
     if (element === null) return;
-    if (shell.program === true) ensureProgram(shell.key, shell.root, look);
+    if (shell.program === true) ensureProgram(shell.key, shell.root, look, element);
     else ensureShell(shell.key, shell.root, look);
     attachShell(shell.key, element);
     // A task's or a debugged program's tab leaves the focus where the person works.

@@ -159,10 +159,14 @@ export function ensureProgram(
   key: number,
   folder: string | null,
   look: { fontFamily: string; fontSize: number },
+  host: HTMLElement,
 ): void {
   if (shells.has(key)) return;
   const element = document.createElement("div");
   element.className = "shell-terminal";
+  // In the page before the terminal opens, so that it measures its font: the program may print
+  // at once.
+  host.replaceChildren(element);
   const terminal = newTerminal(look);
   const fit = new FitAddon();
   terminal.loadAddon(fit);
