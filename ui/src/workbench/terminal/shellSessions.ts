@@ -29,6 +29,8 @@ interface Shell {
   streamId(): string | undefined;
   /** A program's tab: stops following the program's output. */
   unfollow?: () => void;
+  /** It was drawn while hidden; measured again once shown. */
+  hidden?: boolean;
 }
 
 const shells = new Map<number, Shell>();
@@ -181,19 +183,32 @@ export function ensureProgram(
     streamId: () => actions.terminalPrograms.streamOf(key) ?? undefined,
   };
   shells.set(key, shell);
-  const sendSize = wire(shell, folder);
-  let sized = false;
-  shell.unfollow = actions.terminalPrograms.follow(key, (text) => {
-    terminal.write(text);
-    // The program has started: it gets the terminal's size and the keys typed meanwhile.
-    if (!sized && shell.streamId() !== undefined) {
-      sized = true;
-      sendSize();
-      const early = shell.early;
-      shell.early = "";
-      if (early !== "") sendKeys(shell, early);
-    }
-  });
+  // The terminal opens once its font is there: measured with a stand-in, a program that prints
+  // at once would be drawn with gaps between the letters.
+  const open = () => {
+    if (shells.get(key) !== shell) return;
+    const sendSize = wire(shell, folder);
+    let sized = false;
+    shell.unfollow = actions.terminalPrograms.follow(key, (text) => {
+      terminal.write(text);
+      // The program has started: it gets the terminal's size and the keys typed meanwhile.
+      if (!sized && shell.streamId() !== undefined) {
+        sized = true;
+        sendSize();
+        const early = shell.early;
+        shell.early = "";
+        if (early !== "") sendKeys(shell, early);
+      }
+    });
+    fitShell(key);
+  };
+  let fontReady: Promise<unknown>;
+  try {
+    fontReady = document.fonts.load(`${look.fontSize}px ${look.fontFamily}`);
+  } catch {
+    fontReady = Promise.resolve();
+  }
+  void fontReady.then(open, open);
 }
 
 /** Starts shell `key` in `folder` (null: the home folder) unless it runs already. */
@@ -263,8 +278,26 @@ export function attachShell(key: number, host: HTMLElement): void {
 
 export function fitShell(key: number): void {
   const shell = shells.get(key);
-  if (shell === undefined || shell.element.clientWidth === 0) return;
+  if (shell === undefined) return;
+  if (shell.element.clientWidth === 0) {
+    // Hidden (a panel beside it still loading hides the panels for a moment): what it measured
+    // of its font meanwhile is wrong.
+    shell.hidden = true;
+    return;
+  }
+  if (shell.hidden === true) {
+    shell.hidden = false;
+    measureAgain(shell);
+  }
   shell.fit.fit();
+}
+
+/** A change of the font size makes a terminal measure its letters again. */
+function measureAgain(shell: Shell): void {
+  if (shell.terminal.element === undefined) return;
+  const size = shell.terminal.options.fontSize ?? 14;
+  shell.terminal.options.fontSize = size + 1;
+  shell.terminal.options.fontSize = size;
 }
 
 /** Types text into shell `key` as if from its keyboard (kept until the shell has started). */
