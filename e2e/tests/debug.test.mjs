@@ -131,6 +131,7 @@ describe("run and debug", () => {
   let app;
   let project;
   let python;
+  let terminalPython;
   before(async () => {
     project = makeTempDir("veltrane-debug-");
     write(project, {
@@ -153,11 +154,19 @@ describe("run and debug", () => {
   ],
 }
 `,
+      "lib.c": "int twice(int x) {\n  return x * 2\n}\n",
       ".vscode/tasks.json": `{
   "version": "2.0.0",
   "tasks": [
     { "label": "build", "type": "shell", "command": "gcc -g -O0 -o sum sum.c", },
     { "label": "broken", "type": "process", "command": "gcc", "args": ["missing.c"] },
+    {
+      "label": "check lib",
+      "type": "shell",
+      "command": "gcc -c -o /dev/null lib.c",
+      "group": { "kind": "build", "isDefault": true },
+      "problemMatcher": ["$gcc"],
+    },
   ],
 }
 `,
@@ -166,6 +175,19 @@ describe("run and debug", () => {
     write(python, {
       "app.py": "x = 1\ny = x + 41\nprint('answer', y)\n",
       "fail.py": "def divide(a):\n    return 10 / a\n\n\ndivide(0)\n",
+    });
+    terminalPython = makeTempDir("veltrane-debug-term-");
+    write(terminalPython, {
+      "greet.py":
+        "import os\nprint('greeting', os.environ['GREETING'], os.getpid())\n",
+      ".vscode/launch.json": `{
+  "configurations": [
+    { "name": "In the terminal", "type": "debugpy", "request": "launch",
+      "program": "\${workspaceFolder}/greet.py", "console": "integratedTerminal",
+      "env": { "GREETING": "hello" } },
+  ],
+}
+`,
     });
     app = await launchApp();
     await openFolder(app, project);
@@ -243,6 +265,66 @@ describe("run and debug", () => {
     await noAdaptersLeft(app);
   });
 
+  test("tasks: Ctrl+Shift+B builds in a terminal tab, gcc's error in the problems panel until fixed", async () => {
+    await app.press([Key.Control, Key.Shift, "b"]);
+    const tab = (exit) =>
+      app.waitFor(
+        `const s = window.__veltrane.getState();
+         const tabs = s.shells.filter((t) => t.title === "check lib");
+         const last = tabs.at(-1);
+         return last?.status.state === "exited" && last.status.code === ${exit} &&
+           s.terminalView === last.key ? tabs.length : false;`,
+        { what: `the build task ended with ${exit}`, timeout: 20000 },
+      );
+    const first = await tab(1);
+    await app.waitFor(
+      `return [...document.querySelectorAll(".terminal-shell-tab")].some((t) => /check lib/.test(t.textContent)) &&
+         /expected/.test(document.querySelector(".shell-view")?.textContent ?? "")`,
+      { what: "the task's tab and output in the terminal panel" },
+    );
+    const row = await app.waitFor(
+      `const row = document.querySelector(".task-problem-row");
+       return row?.textContent.includes("lib.c:2:15: expected") ? row.textContent : false;`,
+      { what: "gcc's error in the problems panel" },
+    );
+    assert.match(row, /check lib/);
+    assert.deepEqual(
+      await state(
+        app,
+        "s.taskProblems.map((p) => [p.path, p.line, p.column, p.severity])",
+      ),
+      [[path.join(project, "lib.c"), 2, 15, "error"]],
+    );
+    await app.screenshot("tasks-build-error");
+    const rect = await app.windowRect();
+    await app.setWindowRect({ ...rect, width: 860, height: 640 });
+    await app.screenshot("tasks-build-error-860");
+    await app.setWindowRect(rect);
+
+    // A click on the finding opens the file at its line.
+    await app.click(".task-problem-row");
+    await app.waitFor(
+      `const editor = window.__veltrane.editor();
+       return editor?.getModel()?.uri.path === ${JSON.stringify(path.join(project, "lib.c"))} &&
+         editor.getPosition().lineNumber === 2;`,
+      { what: "lib.c at line 2" },
+    );
+
+    // Fixed and built again: the problem is gone.
+    fs.writeFileSync(
+      path.join(project, "lib.c"),
+      "int twice(int x) {\n  return x * 2;\n}\n",
+    );
+    await app.press([Key.Control, Key.Shift, "b"]);
+    assert.equal(await tab(0), first + 1);
+    assert.deepEqual(await state(app, "s.taskProblems"), []);
+    assert.equal(
+      await app.execute(`return document.querySelector(".task-problem-row")`),
+      null,
+    );
+    await app.screenshot("tasks-build-fixed");
+  });
+
   test("Python without a configuration: breakpoint, variables, the console, an uncaught exception", async () => {
     // Another folder, opened from the file menu's command as a person would with one open.
     fs.writeFileSync(
@@ -309,6 +391,48 @@ describe("run and debug", () => {
         what: "the session stopped",
       },
     );
+    await noAdaptersLeft(app);
+  });
+  test("Python in the terminal: debugpy's runInTerminal opens the program in a terminal tab", async () => {
+    fs.writeFileSync(
+      path.join(app.dataDir, "automation-dialog-replies.json"),
+      JSON.stringify([terminalPython]),
+    );
+    await app.execute(
+      "void window.__veltrane.actions.explorer.openFolderDialog()",
+    );
+    await app.waitFor(
+      `return window.__veltrane.getState().root === ${JSON.stringify(terminalPython)}`,
+      { what: "the folder with the terminal configuration" },
+    );
+    await openFile(app, path.join(terminalPython, "greet.py"));
+    await app.execute("window.__veltrane.actions.debug.chooseConfig(0)");
+    await app.press([Key.F5]);
+    const text = await app
+      .waitFor(
+        `const s = window.__veltrane.getState();
+       const tab = s.shells.find((t) => t.program && t.root === ${JSON.stringify(terminalPython)});
+       const shown = document.querySelector(".shell-view")?.textContent ?? "";
+       return tab !== undefined && s.terminalView === tab.key && /greeting\\shello\\s\\d+/.test(shown)
+         ? shown : false;`,
+        { what: "the program's output in its terminal tab", timeout: 30000 },
+      )
+      .catch(async (error) => {
+        const seen = await state(
+          app,
+          `({ phase: s.debugPhase, shells: s.shells, view: s.terminalView, notice: s.notice, console: s.debugConsole,
+            shown: document.querySelector(".shell-view")?.textContent })`,
+        );
+        throw new Error(`${error.message}\n${JSON.stringify(seen)}`);
+      });
+    await app.waitFor(
+      `return window.__veltrane.getState().debugPhase === "idle"`,
+      { what: "the session over", timeout: 20000 },
+    );
+    // The output went to the terminal, not to the debug console.
+    assert.doesNotMatch(await consoleText(app), /greeting hello/);
+    assert.match(text, /greeting\shello\s\d+/);
+    await app.screenshot("debug-run-in-terminal");
     await noAdaptersLeft(app);
   });
 });

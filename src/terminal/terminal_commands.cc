@@ -120,6 +120,67 @@ Result<Json> start_terminal(const Args& args, const AppContext& context) {
   return to_reply(std::move(started));
 }
 
+// What a program terminal runs: `run.args` (the program, found on PATH as a shell finds it, then
+// its arguments) with `run.env` set on top of the environment (a null value leaves a variable as
+// it is).
+Result<PtyOptions> program_options(const Json& run) {
+  const Json* args = run.contains("args") ? &run["args"] : nullptr;
+  if (args == nullptr || !args->is_array() || args->empty()) {
+    return fail("run.args must be a list of at least one text");
+  }
+  PtyOptions options;
+  // `exec "$0" "$@"`: the shell looks the program up as a person's shell would and then becomes
+  // it, so the arguments are passed as they are, never read as shell text.
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "exec \"$0\" \"$@\""};
+  for (const auto& arg : *args) {
+    if (!arg.is_string()) return fail("run.args must be a list of at least one text");
+    options.arguments.push_back(arg.get<std::string>());
+  }
+  if (options.arguments[2].empty()) return fail("run.args must name a program");
+  if (run.contains("env") && !run["env"].is_null()) {
+    if (!run["env"].is_object()) return fail("run.env must be an object of texts");
+    for (const auto& [name, value] : run["env"].items()) {
+      if (name.empty() || name.find('=') != std::string::npos) {
+        return fail("run.env has a variable name that cannot be set: " + name);
+      }
+      if (value.is_null()) continue;
+      if (!value.is_string()) return fail("run.env must be an object of texts");
+      options.environment.emplace_back(name, value.get<std::string>());
+    }
+  }
+  return options;
+}
+
+Result<Json> start_program_terminal(const Args& args, const AppContext& context) {
+  if (!context.streams) return fail("Terminals need the program's window");
+  auto columns = size_value(args.str("columns"), "columns");
+  if (!columns) return std::move(columns).take_error();
+  auto rows = size_value(args.str("rows"), "rows");
+  if (!rows) return std::move(rows).take_error();
+  auto folder = command_folder(args.optional_str("root"));
+  if (!folder) return std::move(folder).take_error();
+  auto options = program_options(args.object("run"));
+  if (!options) return std::move(options).take_error();
+  options->folder = *folder;
+  options->columns = *columns;
+  options->rows = *rows;
+  std::vector<std::pair<std::string, std::string>> own = {{"TERM", "xterm-256color"},
+                                                          {"COLORTERM", "truecolor"}};
+  if (!has_locale()) own.emplace_back("LANG", "C.UTF-8");
+  options->environment.insert(options->environment.begin(), own.begin(), own.end());
+  auto session = PtySession::start(*options);
+  if (!session) return fail("Cannot start " + options->arguments[2] + ": " + session.error());
+  StreamWriter writer = context.streams->open();
+  terminals().add(writer.id(), *session);
+  auto started = context.streams->start(writer, [session = *session](StreamWriter out) {
+    out.push(Json{{"pid", static_cast<long long>(session->pid())}});
+    run_terminal(session, std::move(out));
+  });
+  if (!started) terminals().remove(writer.id());
+  return to_reply(std::move(started));
+}
+
 }  // namespace
 
 void register_terminal_commands(CommandTable& table) {
@@ -129,6 +190,13 @@ void register_terminal_commands(CommandTable& table) {
               {"rows", ArgType::kString}},
              Lane::kImmediate,
              start_terminal});
+  table.add({"terminal_run_start",
+             {{"root", ArgType::kOptionalString},
+              {"columns", ArgType::kString},
+              {"rows", ArgType::kString},
+              {"run", ArgType::kObject}},
+             Lane::kImmediate,
+             start_program_terminal});
   table.add({"terminal_write",
              {{"id", ArgType::kString}, {"data", ArgType::kString}},
              Lane::kImmediate,

@@ -95,12 +95,20 @@ class Terminal {
     if (started) id_ = started->get<std::string>();
     start_error_ = started ? "" : started.error();
   }
+  // A terminal running one program (`terminal_run_start`).
+  Terminal(const Json& run, const std::string& root) : dispatcher_(table(), context()) {
+    auto started = dispatcher_.call(
+        "terminal_run_start", {{"root", root}, {"columns", "80"}, {"rows", "24"}, {"run", run}});
+    if (started) id_ = started->get<std::string>();
+    start_error_ = started ? "" : started.error();
+  }
   ~Terminal() { hub_->end_all(); }
 
   const std::string& id() const { return id_; }
   const std::string& start_error() const { return start_error_; }
   const std::string& screen() const { return screen_; }
   std::optional<int> exit_code() const { return exit_code_; }
+  std::optional<long long> pid() const { return pid_; }
   bool ended() const { return ended_; }
 
   Result<Json> call(const std::string& name, Json args) {
@@ -121,6 +129,7 @@ class Terminal {
           Json event = Json::parse(text);
           if (event.contains("data")) screen_ += base64_decode(event["data"]);
           if (event.contains("exit")) exit_code_ = event["exit"].get<int>();
+          if (event.contains("pid")) pid_ = event["pid"].get<long long>();
         }
         if (delivery.ended) ended_ = true;
       }
@@ -160,6 +169,7 @@ class Terminal {
   std::string start_error_;
   std::string screen_;
   std::optional<int> exit_code_;
+  std::optional<long long> pid_;
   bool ended_ = false;
 };
 
@@ -242,6 +252,40 @@ TEST(Terminal, SaysWhyItCannotStart) {
   EXPECT_NE(in_missing_folder.start_error(), "");
   Terminal too_small(std::nullopt, 0, 24);
   EXPECT_EQ(too_small.start_error(), "columns must be a whole number from 1 to 1000");
+}
+
+TEST(Terminal, RunsOneProgramWithItsArgumentsAndEnvironmentInTheFolder) {
+  testing::TestFolder dir;
+  // Arguments reach the program as they are, never read as shell text.
+  Terminal program(
+      Json{
+          {"args", {"sh", "-c", "echo \"[$1] $GREETING\"; pwd; exit 4", "x", "a b $(echo no) 'q'"}},
+          {"env", {{"GREETING", "hi there"}, {"LEFT_ALONE", nullptr}}}},
+      dir.str());
+  ASSERT_EQ(program.start_error(), "");
+  EXPECT_TRUE(program.wait([&] { return program.ended(); })) << program.screen();
+  EXPECT_NE(program.screen().find("[a b $(echo no) 'q'] hi there"), std::string::npos)
+      << program.screen();
+  EXPECT_NE(program.screen().find(dir.str()), std::string::npos) << program.screen();
+  EXPECT_EQ(program.exit_code(), 4);
+  ASSERT_TRUE(program.pid().has_value());
+  EXPECT_GT(*program.pid(), 0);
+
+  Terminal missing(Json{{"args", {"no-such-program-for-a-terminal"}}}, dir.str());
+  ASSERT_EQ(missing.start_error(), "");
+  EXPECT_TRUE(missing.wait([&] { return missing.ended(); }));
+  EXPECT_EQ(missing.exit_code(), 127);
+
+  for (const auto& [run, error] : std::vector<std::pair<Json, std::string> >{
+           {Json::object(), "run.args must be a list of at least one text"},
+           {Json{{"args", {1}}}, "run.args must be a list of at least one text"},
+           {Json{{"args", {""}}}, "run.args must name a program"},
+           {Json{{"args", {"true"}}, {"env", {{"A=B", "x"}}}},
+            "run.env has a variable name that cannot be set: A=B"},
+       }) {
+    Terminal refused(run, dir.str());
+    EXPECT_EQ(refused.start_error(), error) << run.dump();
+  }
 }
 
 #endif

@@ -7,6 +7,7 @@ import { languageServersTexts } from "./languageServers";
 import type { Locale } from "./locale";
 import { searchTexts } from "./search";
 import { settingsTexts } from "./settings";
+import { tasksTexts } from "./tasks";
 import { terminalTexts } from "./terminal";
 import { workbenchTexts } from "./workbench";
 
@@ -23,6 +24,7 @@ const DICTIONARIES = {
   lsp: languageServersTexts,
   git: gitTexts,
   debug: debugTexts,
+  tasks: tasksTexts,
 };
 
 type Dictionaries = typeof DICTIONARIES;

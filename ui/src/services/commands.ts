@@ -15,6 +15,7 @@ import type {
   ProbeEvent,
   SaveBackup,
   ReplaceOutcome,
+  ProgramTerminalEvent,
   TerminalEvent,
   WatchEvent,
   SearchAllEvent,
@@ -202,6 +203,12 @@ export const COMMANDS = {
     root: "string?",
     columns: "string",
     rows: "string",
+  }),
+  terminal_run_start: spec<StreamStart<ProgramTerminalEvent>>()({
+    root: "string?",
+    columns: "string",
+    rows: "string",
+    run: "object",
   }),
   watch_folder_start: spec<StreamStart<WatchEvent>>()({ root: "string" }),
   search_all_start: spec<StreamStart<SearchAllEvent>>()({

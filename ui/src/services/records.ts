@@ -183,6 +183,9 @@ export interface ProbeEvent {
 /** An event of an interactive terminal: bytes it printed (base64), or its shell's exit code. */
 export type TerminalEvent = { data: string } | { exit: number };
 
+/** An event of a terminal running one program: its process id first, then as a shell's. */
+export type ProgramTerminalEvent = TerminalEvent | { pid: number };
+
 /**
  * An event of a folder watch: the watches are in place (list the folder again), paths that changed
  * (more: the list was cut), or the folder is too large to watch (refresh on focus from now on).

@@ -3,6 +3,7 @@ import { debugCommands, type DebugCommandId } from "./debugCommands";
 import type { SidebarView } from "./frame";
 import type { PaletteCommandId } from "./paletteOrder";
 import { bookmarkFile, isBookmarked } from "./snippets";
+import { taskCommands } from "./taskCommands";
 import { activeDocument } from "./tabs";
 import { viewOpen, type InputTarget } from "./typeAhead";
 import type { WorkbenchActions, WorkbenchState } from "./workbench";
@@ -24,7 +25,7 @@ export interface UserCommand {
 }
 
 export type CommandId =
-  PaletteCommandId | DebugCommandId | "commandPalette" | "saveAs" | "closeTab";
+  PaletteCommandId | DebugCommandId | "runBuildTask" | "commandPalette" | "saveAs" | "closeTab";
 
 /** Reads and changes the state for the few commands that need no area action. */
 interface StoreAccess {
@@ -432,6 +433,7 @@ export function createCommands(
       enabled: (state) => activeDocument(state) !== undefined,
     },
     ...debugCommands(actions),
+    ...taskCommands(actions),
   ];
   // A command that leaves a view with an input open has that input take the keys typed while
   // the view loads.

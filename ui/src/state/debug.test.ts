@@ -13,6 +13,8 @@ import { debugActions } from "./debug";
 import { debugShortcut } from "./debugCommands";
 import { inlineValues } from "./debugInline";
 import type { DebugTransport } from "./debugSession";
+import { tasksActions } from "./tasks";
+import { terminalProgramActions } from "./terminalPrograms";
 import { tableBackend, testServices } from "./testSupport";
 import { createInitialState, createWorkbenchStore } from "./workbench";
 
@@ -121,7 +123,9 @@ describe("debug keys", () => {
  * An adapter played from a script: answers the requests a session sends, says `initialized`
  * after launch and stops at the first breakpoint after configurationDone.
  */
-function scriptedAdapter(options: { failStart?: string; launchError?: string } = {}) {
+function scriptedAdapter(
+  options: { failStart?: string; launchError?: string; runInTerminal?: unknown } = {},
+) {
   const sent: DapMessage[] = [];
   let deliver: (event: DebugEvent) => void = () => undefined;
   let ended = false;
@@ -161,6 +165,10 @@ function scriptedAdapter(options: { failStart?: string; launchError?: string } =
             exceptionBreakpointFilters: [{ filter: "uncaught", label: "Uncaught", default: true }],
           });
         case "launch":
+          // As debugpy does for "console": "integratedTerminal": the program in a terminal first.
+          if (options.runInTerminal !== undefined) {
+            emit({ type: "request", command: "runInTerminal", arguments: options.runInTerminal });
+          }
           emit({ type: "event", event: "initialized" });
           return respond(message, {}, options.launchError);
         case "setBreakpoints": {
@@ -212,7 +220,6 @@ function setup(
   adapter: ReturnType<typeof scriptedAdapter>,
   files: Record<string, string> = {},
   reply?: string | null,
-  commands: Record<string, { stdout: string; stderr: string; code: number }> = {},
 ) {
   const store = createWorkbenchStore(createInitialState(memoryStore()));
   const backend = tableBackend({
@@ -221,24 +228,44 @@ function setup(
       if (content === undefined) throw new Error("No such file or directory (os error 2)");
       return { content, version: "1" };
     },
-    run_project_command: ({ command }) =>
-      commands[command as string] ?? { stdout: "", stderr: "sh: not found\n", code: 127 },
+    terminal_run_start: () => `t${++terminals}`,
   });
+  let terminals = 0;
   const test = testServices(store, backend, { reply });
   const opened: [string, number | undefined][] = [];
+  const programs = terminalProgramActions(store, test.services);
+  const tasks = tasksActions(store, test.services, programs);
   const actions = debugActions(
     store,
     test.services,
-    { openPath: (path, line) => void opened.push([path, line]) },
+    {
+      openPath: (path, line) => void opened.push([path, line]),
+      runTask: tasks.runPreLaunchTask,
+      runInTerminal: programs.run,
+    },
     adapter.transport,
   );
+  /** The terminal stream `id` prints `text` and ends with `code`. */
+  const terminalRuns = (id: string, text: string, code: number) =>
+    test.streams.receive([
+      { id, events: [{ pid: 4321 }, { data: btoa(text) }, { exit: code }], end: { error: null } },
+    ]);
   const openDocument = (path: string) =>
     store.setState({
       root: "/p",
       tabs: [{ id: 1, path, name: path.slice(3), value: "", savedValue: "" }],
       activeTabId: 1,
     });
-  return { store, actions, opened, prompted: test.prompted, openDocument };
+  const terminalCalls = () => backend.calls.filter(([name]) => name === "terminal_run_start");
+  return {
+    store,
+    actions,
+    opened,
+    prompted: test.prompted,
+    openDocument,
+    terminalRuns,
+    terminalCalls,
+  };
 }
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -341,26 +368,33 @@ describe("a debug session", () => {
   it.each([
     ["builds, then launches", 0, "running"],
     ["fails, and nothing is launched", 2, "idle"],
-  ])("a preLaunchTask that %s", async (_title, code, phase) => {
+  ])("a preLaunchTask that %s runs in a terminal tab of its own", async (_title, code, phase) => {
     const adapter = scriptedAdapter();
-    const t = setup(
-      adapter,
-      {
-        "/p/.vscode/launch.json": `{"configurations": [{"name": "C", "type": "lldb", "request": "launch",
+    const t = setup(adapter, {
+      "/p/.vscode/launch.json": `{"configurations": [{"name": "C", "type": "lldb", "request": "launch",
           "program": "\${workspaceFolder}/a", "preLaunchTask": "build"}]}`,
-        "/p/.vscode/tasks.json": `{"tasks": [{"label": "build", "type": "shell",
-          "command": "gcc -g -o a a.c", "options": {"cwd": "\${workspaceFolder}"}}]}`,
-      },
-      undefined,
-      { "cd /p && gcc -g -o a a.c": { stdout: "", stderr: "a.c:1: warning\n", code } },
-    );
+      "/p/.vscode/tasks.json": `{"tasks": [{"label": "build", "type": "shell",
+          "command": "gcc -g -o a a.c", "problemMatcher": "$gcc",
+          "options": {"cwd": "\${workspaceFolder}"}}]}`,
+    });
     t.openDocument("/p/a.c");
-    await t.actions.startOrContinue();
+    const started = t.actions.startOrContinue();
+    await until(() => t.terminalCalls().length === 1);
+    expect(t.terminalCalls()[0][1]).toEqual({
+      root: "/p",
+      columns: "120",
+      rows: "30",
+      run: { args: ["/bin/sh", "-c", "gcc -g -o a a.c"] },
+    });
+    await t.terminalRuns("t1", "a.c:1:2: warning: look\r\n", code);
+    await started;
     await until(() => ["stopped", "idle"].includes(t.store.getState().debugPhase));
     const state = t.store.getState();
-    expect(state.debugConsole.slice(0, 2)).toEqual([
-      { category: "console", text: "> cd /p && gcc -g -o a a.c\n" },
-      { category: "stderr", text: "a.c:1: warning\n" },
+    expect(state.shells.map((s) => [s.title, s.status])).toEqual([
+      ["build", { state: "exited", code }],
+    ]);
+    expect(state.taskProblems.map((p) => [p.task, p.path, p.line, p.severity])).toEqual([
+      ["build", "/p/a.c", 1, "warning"],
     ]);
     if (phase === "idle") {
       expect(state.notice).toEqual({ text: 'The task "build" failed (exit code 2)' });
@@ -369,5 +403,51 @@ describe("a debug session", () => {
       expect(state.debugPhase).toBe("stopped");
       expect(adapter.sent.some((m) => m.command === "launch")).toBe(true);
     }
+  });
+
+  it.each([
+    [
+      "opens the program in a terminal tab and answers with its process id",
+      {
+        kind: "integrated",
+        title: "Python Debug Console",
+        cwd: "/p",
+        args: ["python3", "x y.py"],
+        env: { A: "1", B: null },
+      },
+      { success: true, body: { processId: 4321 } },
+    ],
+    [
+      "refuses a request without a program",
+      { cwd: "/p", args: [] },
+      { success: false, message: "runInTerminal needs the program's arguments" },
+    ],
+  ])("runInTerminal %s", async (_title, request, answer) => {
+    const adapter = scriptedAdapter({ runInTerminal: request });
+    const t = setup(adapter);
+    t.openDocument("/p/app.py");
+    await t.actions.startOrContinue();
+    await until(
+      () => adapter.sent.some((m) => m.command === "runInTerminal") || t.terminalCalls().length > 0,
+    );
+    const init = adapter.sent.find((m) => m.command === "initialize");
+    expect(init?.arguments).toMatchObject({ supportsRunInTerminalRequest: true });
+    if (answer.success) {
+      expect(t.terminalCalls().map(([, args]) => args)).toEqual([
+        {
+          root: "/p",
+          columns: "120",
+          rows: "30",
+          run: { args: ["python3", "x y.py"], env: { A: "1", B: null } },
+        },
+      ]);
+      expect(t.store.getState().shells.map((s) => s.title)).toEqual(["Python Debug Console"]);
+      await t.terminalRuns("t1", "hello\n", 0);
+    }
+    await until(() => adapter.sent.some((m) => m.type === "response"));
+    expect(adapter.sent.find((m) => m.type === "response")).toMatchObject({
+      command: "runInTerminal",
+      ...answer,
+    });
   });
 });

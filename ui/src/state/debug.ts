@@ -8,7 +8,6 @@ import {
   type BreakpointsByFolder,
 } from "./breakpoints";
 import { launchWithoutConfig, readLaunchFile } from "./debugLaunch";
-import { runPreLaunchTask } from "./debugTasks";
 import {
   DebugSession,
   type DebugTransport,
@@ -118,6 +117,14 @@ type DebugSlice = Slice<DebugState & TabsState & FrameState & Pick<ExplorerState
 
 export interface DebugDeps {
   openPath(path: string, line?: number): Promise<unknown> | void;
+  /** Runs a launch's preLaunchTask: null when it succeeded, else why the launch stops. */
+  runTask(label: string): Promise<string | null>;
+  /** Runs a program in a terminal tab of its own (the adapter's `runInTerminal`). */
+  runInTerminal(
+    title: string,
+    folder: string | null,
+    run: { args: string[]; env?: Record<string, string | null> },
+  ): { pid: Promise<number | null> };
 }
 
 export function debugTransport(services: WorkbenchServices): DebugTransport {
@@ -248,6 +255,13 @@ export function debugActions(
           clearStop();
         },
         output: (category, text) => say(category, text),
+        runInTerminal: async (request) => {
+          const handle = deps.runInTerminal(request.title ?? launch.name, request.cwd, {
+            args: request.args,
+            env: request.env,
+          });
+          return handle.pid;
+        },
         verified: (path, flags) => {
           const list = folderBreakpoints(get());
           let index = 0;
@@ -367,13 +381,8 @@ export function debugActions(
       const root = get().root;
       if (launch.preLaunchTask !== null && root !== null) {
         set({ debugConsole: [], debugConsoleOpen: true, debugPhase: "starting" });
-        const failure = await runPreLaunchTask(
-          services,
-          root,
-          activeDocument(get())?.path ?? null,
-          launch.preLaunchTask,
-          say,
-        );
+        say("console", `> ${launch.preLaunchTask}\n`);
+        const failure = await deps.runTask(launch.preLaunchTask);
         if (failure !== null) {
           set({ debugPhase: "idle" });
           say("error", `${failure}\n`);

@@ -38,6 +38,35 @@ export interface ExceptionFilter {
   default: boolean;
 }
 
+/** The arguments of the adapter's `runInTerminal` request that this editor uses. */
+export interface RunInTerminalRequest {
+  title: string | null;
+  cwd: string | null;
+  args: string[];
+  env?: Record<string, string | null>;
+}
+
+/** The `runInTerminal` request's arguments checked, or why they cannot be used. */
+export function runInTerminalRequest(args: Record<string, unknown>): RunInTerminalRequest | string {
+  const list = args.args;
+  if (!Array.isArray(list) || list.length === 0 || !list.every((a) => typeof a === "string")) {
+    return "runInTerminal needs the program's arguments";
+  }
+  const request: RunInTerminalRequest = {
+    title: typeof args.title === "string" ? args.title : null,
+    cwd: typeof args.cwd === "string" && args.cwd !== "" ? args.cwd : null,
+    args: list as string[],
+  };
+  if (args.env !== null && typeof args.env === "object") {
+    const env: Record<string, string | null> = {};
+    for (const [name, value] of Object.entries(args.env as Record<string, unknown>)) {
+      if (typeof value === "string" || value === null) env[name] = value;
+    }
+    request.env = env;
+  }
+  return request;
+}
+
 export interface SessionHooks {
   /** The program stopped (a breakpoint, a step, an exception, a pause). */
   stopped(threadId: number, reason: string, description: string | null): void;
@@ -46,6 +75,8 @@ export interface SessionHooks {
   /** The adapter's word on each breakpoint of a file, in the order they were sent. */
   verified(path: string, verified: boolean[]): void;
   exceptionFilters(filters: ExceptionFilter[]): void;
+  /** The adapter asks for a program in a terminal: its process id, or null when unknown. */
+  runInTerminal(request: RunInTerminalRequest): Promise<number | null>;
   /** The session is over; `error` says why when it failed. Once. */
   ended(error: string | null): void;
 }
@@ -84,8 +115,7 @@ export class DebugSession {
     this.stream = started;
     const client = createDapClient((message) => this.transport.send(started.id, message), {
       event: (name, body) => this.onEvent(name, body),
-      reverseRequest: (command) =>
-        Promise.reject(new Error(`${command} is not supported by this editor`)),
+      reverseRequest: (command, args) => this.onReverseRequest(command, args),
     });
     this.client = client;
     if (this.over) return;
@@ -99,7 +129,7 @@ export class DebugSession {
         columnsStartAt1: true,
         pathFormat: "path",
         supportsVariableType: true,
-        supportsRunInTerminalRequest: false,
+        supportsRunInTerminalRequest: true,
         supportsStartDebuggingRequest: false,
       });
       const filters = Array.isArray(this.capabilities.exceptionBreakpointFilters)
@@ -126,6 +156,16 @@ export class DebugSession {
   }
 
   private onInitialized: (() => Promise<void>) | null = null;
+
+  private async onReverseRequest(command: string, args: Record<string, unknown>): Promise<unknown> {
+    if (command === "runInTerminal") {
+      const request = runInTerminalRequest(args);
+      if (typeof request === "string") throw new Error(request);
+      const pid = await this.hooks.runInTerminal(request);
+      return pid === null ? {} : { processId: pid };
+    }
+    throw new Error(`${command} is not supported by this editor`);
+  }
 
   private onStreamEvent(event: DebugEvent) {
     if ("message" in event) this.client?.receive(event.message as unknown as DapMessage);

@@ -130,13 +130,12 @@ describe("a configuration for its adapter", () => {
       },
     ],
     [
-      "python in its own console",
+      "python in the debug console",
       {
         name: "Py",
         type: "python",
         request: "launch",
         program: "${file}",
-        console: "integratedTerminal",
         env: { DEBUG: 1 },
       },
       {
@@ -147,6 +146,31 @@ describe("a configuration for its adapter", () => {
           name: "Py",
           program: "/home/ann/proj/src/main.c",
           console: "internalConsole",
+          cwd: "/home/ann/proj",
+          env: { DEBUG: "1" },
+          justMyCode: true,
+        },
+        preLaunchTask: null,
+      },
+    ],
+    [
+      "python in a terminal, external or not",
+      {
+        name: "Py",
+        type: "python",
+        request: "launch",
+        program: "${file}",
+        console: "externalTerminal",
+        env: { DEBUG: 1 },
+      },
+      {
+        adapter: "debugpy",
+        name: "Py",
+        request: "launch",
+        arguments: {
+          name: "Py",
+          program: "/home/ann/proj/src/main.c",
+          console: "integratedTerminal",
           cwd: "/home/ann/proj",
           env: { DEBUG: "1" },
           justMyCode: true,

@@ -208,7 +208,7 @@ function envObject(value: unknown): Record<string, string> {
 /**
  * A configuration with its variables filled in and its members mapped to what the adapter reads:
  * lldb-vscode takes `env` as a list of "NAME=value" and `stopOnEntry`; debugpy takes `env` as
- * an object and runs the program in its own console unless another is asked for.
+ * an object and runs the program in the debug console unless a terminal is asked for.
  */
 export function resolveLaunch(
   config: LaunchConfig,
@@ -249,9 +249,10 @@ export function resolveLaunch(
     }
   } else {
     if (Object.keys(env).length > 0) args.env = env;
-    if (args.console === undefined || args.console === "integratedTerminal") {
-      args.console = "internalConsole";
-    }
+    // The debug console unless a terminal is asked for: then a tab of the terminal panel (the
+    // adapter's runInTerminal), the only terminal this editor has.
+    if (args.console === undefined) args.console = "internalConsole";
+    else if (args.console === "externalTerminal") args.console = "integratedTerminal";
     if (args.justMyCode === undefined) args.justMyCode = true;
   }
   return {

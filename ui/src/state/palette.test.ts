@@ -104,8 +104,9 @@ describe("command palette filtering", () => {
     expect(ids(query, locale)).toEqual(expected);
   });
 
-  it("keeps all 51 commands, in order, for an empty query", () => {
-    expect(ids("")).toHaveLength(51);
+  it("keeps all 52 commands, in order, for an empty query", () => {
+    // The designed 50, "go to line" and "run task".
+    expect(ids("")).toHaveLength(52);
     expect(ids("").slice(0, 3)).toEqual(["newFile", "open", "openFolder"]);
     expect(ids("").at(-1)).toBe("parameterHints");
     expect(editorHints).toHaveLength(9);

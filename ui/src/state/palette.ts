@@ -10,8 +10,11 @@ import type { HomeState } from "./home";
 // The palette: quick open of files and the command list.
 
 export interface PaletteState {
-  /** Closed, quick open (also go to line, its query starting with ":"), the command palette, or the branch picker. */
-  paletteMode: "files" | "commands" | "branches" | null;
+  /**
+   * Closed, quick open (also go to line, its query starting with ":"), the command palette, the
+   * branch picker, or the task picker.
+   */
+  paletteMode: "files" | "commands" | "branches" | "tasks" | null;
   paletteQuery: string;
   /** The highlighted row. */
   paletteIndex: number;

@@ -9,6 +9,7 @@ export const PALETTE_COMMAND_IDS = [
   "save",
   "search",
   "terminal",
+  "runTask",
   "quickOpen",
   "goToLine",
   "outline",

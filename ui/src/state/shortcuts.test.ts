@@ -26,6 +26,7 @@ describe("the key table", () => {
     ["Ctrl+Shift+F", "search", false],
     ["Ctrl+Alt+b", "toggleBookmark", false],
     ["Ctrl+Shift+Alt+B", "toggleBookmark", false],
+    ["Ctrl+Shift+B", "runBuildTask", true],
     ["Ctrl+,", "editorSettings", false],
     ["Ctrl+=", "increaseFont", false],
     ["Ctrl+Shift++", "increaseFont", false],

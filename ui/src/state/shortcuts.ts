@@ -41,6 +41,7 @@ export function shortcutFor(
   if (key === "f" && shift) return run("search");
   if (key === "d" && shift) return run("debugView");
   if (key === "b" && alt) return run("toggleBookmark");
+  if (key === "b" && shift) return run("runBuildTask", true);
   if (key === "," && !shift) return run("editorSettings");
   if (key === "=" || key === "+") return run("increaseFont");
   if (key === "-") return run("decreaseFont");

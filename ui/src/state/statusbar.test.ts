@@ -63,7 +63,8 @@ describe("status bar texts", () => {
     [{ tabSize: 4 }, "indentation", "Spaces: 4"],
     [{ problems: [problem(1, 4), problem(2, 4)] }, "problems", "2 Problems"],
     [{ problems: [problem(1)] }, "problems", "1 Problems"],
-  ] as [Partial<typeof base>, keyof StatusTexts, string][])(
+    [{ problems: [problem(1)], taskProblemCount: 2 }, "problems", "3 Problems"],
+  ] as [Partial<typeof base> & { taskProblemCount?: number }, keyof StatusTexts, string][])(
     "%j: %s reads %j",
     (change, item, expected) => {
       const texts = statusTexts({ ...base, ...change }, (key) => t("ru", key));

@@ -78,7 +78,11 @@ export interface StatusTexts {
 
 export function statusTexts(
   state: Pick<TabsState, "tabs" | "activeTabId"> &
-    Pick<StatusbarState, "cursorPosition" | "problems"> & { tabSize: number },
+    Pick<StatusbarState, "cursorPosition" | "problems"> & {
+      tabSize: number;
+      /** How many findings the tasks' last runs left, counted with the editor's. */
+      taskProblemCount?: number;
+    },
   text: (key: TextKey) => string,
 ): StatusTexts {
   const doc = state.tabs.find((entry) => entry.id === state.activeTabId);
@@ -88,7 +92,7 @@ export function statusTexts(
     position: `Ln ${line}, Col ${column}`,
     encoding: "UTF-8",
     indentation: `Spaces: ${state.tabSize}`,
-    problems: `${state.problems.length} Problems`,
+    problems: `${state.problems.length + (state.taskProblemCount ?? 0)} Problems`,
     // A fixed name: it does not follow the chosen theme.
     theme: "Midnight Aurora",
     version: `${text("workbench.version")} 50.0.0`,

@@ -12,6 +12,10 @@ export interface ShellTab {
   number: number;
   /** The folder it started in; null: the home folder. */
   root: string | null;
+  /** A program's tab (a task, a debugged program): its name, in the place of "Shell n". */
+  title?: string;
+  /** The tab shows one program run by `terminalPrograms` rather than a shell of its own. */
+  program?: boolean;
   /** Running until it ends: the shell's exit code, or why it could not start. */
   status:
     | { state: "running" }

@@ -27,7 +27,9 @@ import { initialSnippets, snippetsActions, type SnippetsState } from "./snippets
 import { initialStatusbar, statusbarActions, type StatusbarState } from "./statusbar";
 import { readStoredFields } from "./storage";
 import { initialTabs, tabsActions, type TabsState } from "./tabs";
+import { initialTasks, tasksActions, type TasksState } from "./tasks";
 import { initialTerminal, terminalActions, type TerminalState } from "./terminal";
+import { terminalProgramActions } from "./terminalPrograms";
 import { initialTypeAhead, typeAheadActions, type TypeAheadState } from "./typeAhead";
 
 // The workbench state is one record made of the areas' fields; each area owns its fields, their
@@ -54,7 +56,8 @@ export type WorkbenchState = FrameState &
   DevtoolsState &
   TypeAheadState &
   LanguageServersState &
-  DebugState;
+  DebugState &
+  TasksState;
 
 export type WorkbenchStore = StoreApi<WorkbenchState>;
 
@@ -89,6 +92,7 @@ export function createInitialState(kv: KeyValueStore, terminalBanner = ""): Work
     ...initialTypeAhead(),
     ...initialLanguageServers(stored),
     ...initialDebug(stored),
+    ...initialTasks(),
   };
 }
 
@@ -108,6 +112,8 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
   explorer = explorerActions(store, services, tabs.openPath);
   const settings = settingsActions(store, services);
   const git = gitActions(store, services);
+  const terminalPrograms = terminalProgramActions(store, services);
+  const tasks = tasksActions(store, services, terminalPrograms);
   return {
     frame: frameActions(store, services),
     explorer,
@@ -136,7 +142,13 @@ export function workbenchActions(store: WorkbenchStore, services: WorkbenchServi
     devtools: devtoolsActions(store, services),
     typeAhead: typeAheadActions(store, services),
     languageServers: languageServersActions(store, services),
-    debug: debugActions(store, services, { openPath: tabs.openPath }),
+    debug: debugActions(store, services, {
+      openPath: tabs.openPath,
+      runTask: tasks.runPreLaunchTask,
+      runInTerminal: terminalPrograms.run,
+    }),
+    terminalPrograms,
+    tasks,
   };
 }
 

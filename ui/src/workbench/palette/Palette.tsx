@@ -41,6 +41,7 @@ type ItemsSource = Pick<
   | "branchStartFor"
   | "branchDeleting"
   | "activeTabId"
+  | "taskChoices"
 >;
 
 /** The branch picker's rows: create from the typed name first, then the matching branches. */
@@ -81,9 +82,23 @@ function branchItems(source: ItemsSource): PaletteItem[] {
   return rows;
 }
 
+/** The task picker's rows: the tasks whose label holds the typed text. */
+function taskItems({ taskChoices, paletteQuery }: ItemsSource): PaletteItem[] {
+  const query = paletteQuery.trim().toLowerCase();
+  return taskChoices
+    .filter((label) => label.toLowerCase().includes(query))
+    .map((label) => ({
+      key: `task:${label}`,
+      label,
+      hint: "",
+      run: () => void actions.tasks.chooseTask(label),
+    }));
+}
+
 /** The rows of the palette for its mode and query. */
 function paletteItems(source: ItemsSource): PaletteItem[] {
   if (source.paletteMode === "branches") return branchItems(source);
+  if (source.paletteMode === "tasks") return taskItems(source);
   return fileAndCommandItems(source);
 }
 
@@ -161,6 +176,7 @@ function usePaletteItems(): PaletteItem[] {
   const branchStartFor = useWorkbench((s) => s.branchStartFor);
   const branchDeleting = useWorkbench((s) => s.branchDeleting);
   const activeTabId = useWorkbench((s) => s.activeTabId);
+  const taskChoices = useWorkbench((s) => s.taskChoices);
   return useMemo(
     () =>
       paletteItems({
@@ -174,6 +190,7 @@ function usePaletteItems(): PaletteItem[] {
         branchStartFor,
         branchDeleting,
         activeTabId,
+        taskChoices,
       }),
     [
       paletteMode,
@@ -186,6 +203,7 @@ function usePaletteItems(): PaletteItem[] {
       branchStartFor,
       branchDeleting,
       activeTabId,
+      taskChoices,
     ],
   );
 }
@@ -198,6 +216,7 @@ function paletteTitle(
 ): string {
   if (mode === "files") return text("workbench.quickOpen");
   if (mode === "commands") return text("workbench.commandPalette");
+  if (mode === "tasks") return text("tasks.pickTask");
   if (startFor !== null) return fillIn(text("git.pickStart"), { name: startFor });
   return text(deleting ? "git.deleteBranch" : "git.branchPlaceholder");
 }

@@ -15,6 +15,7 @@ export function StatusBar() {
   const activeTabId = useWorkbench((s) => s.activeTabId);
   const cursorPosition = useWorkbench((s) => s.cursorPosition);
   const problems = useWorkbench((s) => s.problems);
+  const taskProblemCount = useWorkbench((s) => s.taskProblems.length);
   const problemsOpen = useWorkbench((s) => s.problemsOpen);
   const tabSize = useWorkbench((s) => s.tabSize);
   const lspServers = useWorkbench((s) => s.lspServers);
@@ -23,7 +24,10 @@ export function StatusBar() {
   const serverTooltip = useMessage(server?.tooltip ?? null);
   const branch = branchStatus(useWorkbench((s) => s.gitOverview));
   if (zenMode) return null;
-  const texts = statusTexts({ tabs, activeTabId, cursorPosition, problems, tabSize }, text);
+  const texts = statusTexts(
+    { tabs, activeTabId, cursorPosition, problems, tabSize, taskProblemCount },
+    text,
+  );
   return (
     <footer className="status-bar">
       <span className="status-brand">

@@ -4,6 +4,7 @@ import { actions, useWorkbench } from "../../app/store";
 import type { ShellTab } from "../../state/terminal";
 import {
   attachShell,
+  ensureProgram,
   ensureShell,
   fitShell,
   focusShell,
@@ -25,15 +26,17 @@ export function ShellView({ shell }: { shell: ShellTab }) {
   useLayoutEffect(() => {
     const element = host.current;
     if (element === null) return;
-    ensureShell(shell.key, shell.root, look);
+    if (shell.program === true) ensureProgram(shell.key, shell.root, look, element);
+    else ensureShell(shell.key, shell.root, look);
     attachShell(shell.key, element);
-    focusShell(shell.key);
+    // A task's or a debugged program's tab leaves the focus where the person works.
+    if (shell.program !== true) focusShell(shell.key);
     const observer = new ResizeObserver(() => fitShell(shell.key));
     observer.observe(element);
     return () => observer.disconnect();
     // The look is applied by the effect below; a shell starts once.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [shell.key, shell.root]);
+  }, [shell.key, shell.root, shell.program]);
 
   // Keys typed while the panel was being opened go to the shell it shows.
   const awaited = useWorkbench((s) => s.typeAhead?.target === "terminal");

@@ -9,6 +9,7 @@ import { endShell } from "./shellSessions";
 
 function closeShell(key: number) {
   endShell(key);
+  actions.terminalPrograms.forget(key);
   actions.terminal.closeShell(key);
 }
 
@@ -35,27 +36,47 @@ export function TerminalPanel() {
           >
             {text("terminal.commands")}
           </button>
-          {shells.map((shell) => (
-            <span
-              key={shell.key}
-              className={`terminal-tab terminal-shell-tab${shell.status.state === "running" ? "" : " ended"}`}
-              aria-selected={shell.key === view}
-              role="tab"
-            >
-              <button type="button" onClick={() => actions.terminal.showTerminalView(shell.key)}>
-                {text("terminal.shell")} {shell.number}
-              </button>
-              <button
-                type="button"
-                className="terminal-tab-close"
-                title={text("workbench.close")}
-                aria-label={`${text("workbench.close")} ${text("terminal.shell")} ${shell.number}`}
-                onClick={() => closeShell(shell.key)}
+          {shells.map((shell) => {
+            const name = shell.title ?? `${text("terminal.shell")} ${shell.number}`;
+            const running = shell.status.state === "running";
+            return (
+              <span
+                key={shell.key}
+                className={`terminal-tab terminal-shell-tab${running ? "" : " ended"}`}
+                aria-selected={shell.key === view}
+                role="tab"
+                data-program={shell.program === true ? "" : undefined}
               >
-                <X size={12} aria-hidden />
-              </button>
-            </span>
-          ))}
+                <button
+                  type="button"
+                  title={name}
+                  onClick={() => actions.terminal.showTerminalView(shell.key)}
+                >
+                  {name}
+                </button>
+                {shell.program === true && running && (
+                  <button
+                    type="button"
+                    className="terminal-tab-close terminal-tab-stop"
+                    title={text("tasks.stop")}
+                    aria-label={`${text("tasks.stop")} ${name}`}
+                    onClick={() => void actions.terminalPrograms.stop(shell.key)}
+                  >
+                    <Square size={10} aria-hidden />
+                  </button>
+                )}
+                <button
+                  type="button"
+                  className="terminal-tab-close"
+                  title={text("workbench.close")}
+                  aria-label={`${text("workbench.close")} ${name}`}
+                  onClick={() => closeShell(shell.key)}
+                >
+                  <X size={12} aria-hidden />
+                </button>
+              </span>
+            );
+          })}
           <button
             type="button"
             className="terminal-icon-button"

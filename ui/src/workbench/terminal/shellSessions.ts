@@ -25,6 +25,12 @@ interface Shell {
   backlog: number;
   /** Keys typed before the shell had started, sent once it has. */
   early: string;
+  /** The stream its keys and size go to, once it has started. */
+  streamId(): string | undefined;
+  /** A program's tab: stops following the program's output. */
+  unfollow?: () => void;
+  /** It was drawn while hidden; measured again once shown. */
+  hidden?: boolean;
 }
 
 const shells = new Map<number, Shell>();
@@ -51,7 +57,7 @@ function themeFromPage(): ITheme {
 
 function sendKeys(shell: Shell, data: string) {
   if (shell.ended) return;
-  const id = shell.subscription?.id;
+  const id = shell.streamId();
   if (id === undefined) {
     shell.early += data;
     return;
@@ -119,17 +125,8 @@ function onEvent(key: number, shell: Shell, event: TerminalEvent): void | Promis
   return shell.backlog > DRAW_BACKLOG ? drawn : undefined;
 }
 
-/** Starts shell `key` in `folder` (null: the home folder) unless it runs already. */
-export function ensureShell(
-  key: number,
-  folder: string | null,
-  look: { fontFamily: string; fontSize: number },
-): Shell {
-  const existing = shells.get(key);
-  if (existing !== undefined) return existing;
-  const element = document.createElement("div");
-  element.className = "shell-terminal";
-  const terminal = new Terminal({
+function newTerminal(look: { fontFamily: string; fontSize: number }): Terminal {
+  return new Terminal({
     scrollback: SCROLLBACK,
     fontFamily: look.fontFamily,
     fontSize: look.fontSize,
@@ -137,6 +134,42 @@ export function ensureShell(
     cursorBlink: false,
     allowProposedApi: false,
   });
+}
+
+/** Opens the terminal in its element and wires keys, size and links; gives the size sender. */
+function wire(shell: Shell, folder: string | null): () => void {
+  const terminal = shell.terminal;
+  terminal.open(shell.element);
+  terminal.attachCustomKeyEventHandler((event) => clipboardKeys(shell, event));
+  terminal.onData((data) => sendKeys(shell, data));
+  const sendSize = () => {
+    const id = shell.streamId();
+    if (id === undefined || shell.ended) return;
+    const size = { id, columns: String(terminal.cols), rows: String(terminal.rows) };
+    void hostBackend.invoke("terminal_resize", size).catch(() => undefined);
+  };
+  terminal.onResize(sendSize);
+  linkPlaces(shell, folder);
+  return sendSize;
+}
+
+/**
+ * Draws program tab `key` (a task, a debugged program) unless it is drawn already: the program
+ * runs in the state (`terminalPrograms`); this terminal shows its output and types into it.
+ */
+export function ensureProgram(
+  key: number,
+  folder: string | null,
+  look: { fontFamily: string; fontSize: number },
+  host: HTMLElement,
+): void {
+  if (shells.has(key)) return;
+  const element = document.createElement("div");
+  element.className = "shell-terminal";
+  // In the page before the terminal opens, so that it measures its font: the program may print
+  // at once.
+  host.replaceChildren(element);
+  const terminal = newTerminal(look);
   const fit = new FitAddon();
   terminal.loadAddon(fit);
   const shell: Shell = {
@@ -147,19 +180,62 @@ export function ensureShell(
     ended: false,
     backlog: 0,
     early: "",
+    streamId: () => actions.terminalPrograms.streamOf(key) ?? undefined,
   };
   shells.set(key, shell);
-  terminal.open(element);
-  terminal.attachCustomKeyEventHandler((event) => clipboardKeys(shell, event));
-  terminal.onData((data) => sendKeys(shell, data));
-  const sendSize = () => {
-    const id = shell.subscription?.id;
-    if (id === undefined || shell.ended) return;
-    const size = { id, columns: String(terminal.cols), rows: String(terminal.rows) };
-    void hostBackend.invoke("terminal_resize", size).catch(() => undefined);
+  // The terminal opens once its font is there: measured with a stand-in, a program that prints
+  // at once would be drawn with gaps between the letters.
+  const open = () => {
+    if (shells.get(key) !== shell) return;
+    const sendSize = wire(shell, folder);
+    let sized = false;
+    shell.unfollow = actions.terminalPrograms.follow(key, (text) => {
+      terminal.write(text);
+      // The program has started: it gets the terminal's size and the keys typed meanwhile.
+      if (!sized && shell.streamId() !== undefined) {
+        sized = true;
+        sendSize();
+        const early = shell.early;
+        shell.early = "";
+        if (early !== "") sendKeys(shell, early);
+      }
+    });
+    fitShell(key);
   };
-  terminal.onResize(sendSize);
-  linkPlaces(shell, folder);
+  let fontReady: Promise<unknown>;
+  try {
+    fontReady = document.fonts.load(`${look.fontSize}px ${look.fontFamily}`);
+  } catch {
+    fontReady = Promise.resolve();
+  }
+  void fontReady.then(open, open);
+}
+
+/** Starts shell `key` in `folder` (null: the home folder) unless it runs already. */
+export function ensureShell(
+  key: number,
+  folder: string | null,
+  look: { fontFamily: string; fontSize: number },
+): Shell {
+  const existing = shells.get(key);
+  if (existing !== undefined) return existing;
+  const element = document.createElement("div");
+  element.className = "shell-terminal";
+  const terminal = newTerminal(look);
+  const fit = new FitAddon();
+  terminal.loadAddon(fit);
+  const shell: Shell = {
+    terminal,
+    fit,
+    element,
+    subscription: null,
+    ended: false,
+    backlog: 0,
+    early: "",
+    streamId: () => shell.subscription?.id,
+  };
+  shells.set(key, shell);
+  const sendSize = wire(shell, folder);
   hostStreams
     .open(
       "terminal_start",
@@ -202,8 +278,26 @@ export function attachShell(key: number, host: HTMLElement): void {
 
 export function fitShell(key: number): void {
   const shell = shells.get(key);
-  if (shell === undefined || shell.element.clientWidth === 0) return;
+  if (shell === undefined) return;
+  if (shell.element.clientWidth === 0) {
+    // Hidden (a panel beside it still loading hides the panels for a moment): what it measured
+    // of its font meanwhile is wrong.
+    shell.hidden = true;
+    return;
+  }
+  if (shell.hidden === true) {
+    shell.hidden = false;
+    measureAgain(shell);
+  }
   shell.fit.fit();
+}
+
+/** A change of the font size makes a terminal measure its letters again. */
+function measureAgain(shell: Shell): void {
+  if (shell.terminal.element === undefined) return;
+  const size = shell.terminal.options.fontSize ?? 14;
+  shell.terminal.options.fontSize = size + 1;
+  shell.terminal.options.fontSize = size;
 }
 
 /** Types text into shell `key` as if from its keyboard (kept until the shell has started). */
@@ -232,6 +326,7 @@ export function endShell(key: number): void {
   const shell = shells.get(key);
   if (shell === undefined) return;
   shells.delete(key);
+  shell.unfollow?.();
   void shell.subscription?.end().catch(() => undefined);
   shell.terminal.dispose();
   shell.element.remove();
