@@ -10,6 +10,7 @@ const PAGES = [
   "editor",
   "workspace",
   "terminal",
+  "languageServers",
   "plugins",
   "ai",
   "account",
