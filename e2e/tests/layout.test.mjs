@@ -395,6 +395,7 @@ const SETTINGS_PAGES = [
   "editor",
   "workspace",
   "terminal",
+  "languageServers",
   "plugins",
   "ai",
   "account",
@@ -450,6 +451,10 @@ for (const size of [
       );
       await shownNow(app, ".settings-dialog");
       for (const page of SETTINGS_PAGES) {
+        // The list scrolls at this height: a person scrolls to the page first.
+        await app.execute(
+          `document.querySelector('.settings-page-item[data-page-id="${page}"]').scrollIntoView({ block: "nearest" })`,
+        );
         await app.click(`.settings-page-item[data-page-id="${page}"]`);
         await shownNow(app, `.settings-page[data-page="${page}"]`);
         await look(`settings-${page}`, ".settings-dialog");

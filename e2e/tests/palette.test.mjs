@@ -98,7 +98,7 @@ describe("palette, shortcuts and problems", () => {
       input: "Палитра команд",
       dialog: "Палитра команд",
       placeholder: "Палитра команд",
-      rows: 50,
+      rows: 52,
       active: "true",
       activeText: "Новый файлCtrl+N",
     });
