@@ -93,23 +93,32 @@ bool has_locale() {
   return false;
 }
 
-Result<Json> start_terminal(const Args& args, const AppContext& context) {
-  if (!context.streams) return fail("Terminals need the program's window");
+// What every terminal shares: its folder (`root`), its size, and the terminal's own variables
+// ahead of any the program adds.
+Status place_terminal(const Args& args, PtyOptions& options) {
   auto columns = size_value(args.str("columns"), "columns");
   if (!columns) return std::move(columns).take_error();
   auto rows = size_value(args.str("rows"), "rows");
   if (!rows) return std::move(rows).take_error();
   auto folder = command_folder(args.optional_str("root"));
   if (!folder) return std::move(folder).take_error();
-  PtyOptions options;
-  options.program = login_shell();
   options.folder = *folder;
   options.columns = *columns;
   options.rows = *rows;
-  options.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
-  // The terminal speaks UTF-8: without a locale the shell would count a character's bytes as
+  std::vector<std::pair<std::string, std::string>> own = {{"TERM", "xterm-256color"},
+                                                          {"COLORTERM", "truecolor"}};
+  // The terminal speaks UTF-8: without a locale the program would count a character's bytes as
   // columns and draw its line wrong.
-  if (!has_locale()) options.environment.emplace_back("LANG", "C.UTF-8");
+  if (!has_locale()) own.emplace_back("LANG", "C.UTF-8");
+  options.environment.insert(options.environment.begin(), own.begin(), own.end());
+  return ok_status();
+}
+
+Result<Json> start_terminal(const Args& args, const AppContext& context) {
+  if (!context.streams) return fail("Terminals need the program's window");
+  PtyOptions options;
+  options.program = login_shell();
+  if (auto placed = place_terminal(args, options); !placed) return std::move(placed).take_error();
   auto session = PtySession::start(options);
   if (!session) return fail("Cannot start " + options.program + ": " + session.error());
   StreamWriter writer = context.streams->open();
@@ -154,21 +163,11 @@ Result<PtyOptions> program_options(const Json& run) {
 
 Result<Json> start_program_terminal(const Args& args, const AppContext& context) {
   if (!context.streams) return fail("Terminals need the program's window");
-  auto columns = size_value(args.str("columns"), "columns");
-  if (!columns) return std::move(columns).take_error();
-  auto rows = size_value(args.str("rows"), "rows");
-  if (!rows) return std::move(rows).take_error();
-  auto folder = command_folder(args.optional_str("root"));
-  if (!folder) return std::move(folder).take_error();
   auto options = program_options(args.object("run"));
   if (!options) return std::move(options).take_error();
-  options->folder = *folder;
-  options->columns = *columns;
-  options->rows = *rows;
-  std::vector<std::pair<std::string, std::string>> own = {{"TERM", "xterm-256color"},
-                                                          {"COLORTERM", "truecolor"}};
-  if (!has_locale()) own.emplace_back("LANG", "C.UTF-8");
-  options->environment.insert(options->environment.begin(), own.begin(), own.end());
+  if (auto placed = place_terminal(args, *options); !placed) {
+    return std::move(placed).take_error();
+  }
   auto session = PtySession::start(*options);
   if (!session) return fail("Cannot start " + options->arguments[2] + ": " + session.error());
   StreamWriter writer = context.streams->open();

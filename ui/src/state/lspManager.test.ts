@@ -1,26 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { serverForLanguage, sessionFolder } from "./lspManager";
-import type { LspServerInfo } from "./lspSessions";
-
-const SERVERS: LspServerInfo[] = [
-  {
-    id: "clangd",
-    name: "clangd",
-    languages: ["c", "cpp"],
-    command: ["clangd"],
-    found: true,
-    rootMarkers: [],
-  },
-  {
-    id: "pylsp",
-    name: "pylsp",
-    languages: ["python"],
-    command: ["pylsp"],
-    found: true,
-    rootMarkers: [],
-  },
-  { id: "zig", name: "zig", languages: ["zig"], command: ["zls"], found: false, rootMarkers: [] },
-];
+import { LSP_TEST_SERVERS as SERVERS } from "./testSupport";
 
 describe("which server and which session", () => {
   it.each([

@@ -3,31 +3,11 @@ import type { RpcMessage } from "./lspRpc";
 import { LspManager } from "./lspManager";
 import {
   textsChangedOutside,
-  type LspServerInfo,
   type LspStreamEvent,
   type LspTransport,
   type SessionDocument,
 } from "./lspSessions";
-
-const SERVERS: LspServerInfo[] = [
-  {
-    id: "clangd",
-    name: "clangd",
-    languages: ["c", "cpp"],
-    command: ["clangd"],
-    found: true,
-    rootMarkers: [],
-  },
-  {
-    id: "pylsp",
-    name: "pylsp",
-    languages: ["python"],
-    command: ["pylsp"],
-    found: true,
-    rootMarkers: [],
-  },
-  { id: "zig", name: "zig", languages: ["zig"], command: ["zls"], found: false, rootMarkers: [] },
-];
+import { LSP_TEST_SERVERS as SERVERS } from "./testSupport";
 
 interface FakeStream {
   id: string;

@@ -3,6 +3,7 @@ import { channelBackend, type Backend } from "../services/backend";
 import type { EditorHandle } from "../services/activeEditor";
 import { createStreams, type Streams } from "../services/streams";
 import type { Timers } from "../services/timers";
+import type { LspServer } from "../services/commands";
 import type { Document } from "./documents";
 import { memoryStore } from "../services/storage";
 import {
@@ -156,3 +157,24 @@ export const testDocument = (
   value,
   savedValue,
 });
+
+/** Language servers as the back end lists them, for the sessions' tests. */
+export const LSP_TEST_SERVERS: LspServer[] = [
+  {
+    id: "clangd",
+    name: "clangd",
+    languages: ["c", "cpp"],
+    command: ["clangd"],
+    found: true,
+    rootMarkers: [],
+  },
+  {
+    id: "pylsp",
+    name: "pylsp",
+    languages: ["python"],
+    command: ["pylsp"],
+    found: true,
+    rootMarkers: [],
+  },
+  { id: "zig", name: "zig", languages: ["zig"], command: ["zls"], found: false, rootMarkers: [] },
+];

@@ -154,6 +154,33 @@ function wire(shell: Shell, folder: string | null): () => void {
 }
 
 /**
+ * A terminal with its element, not yet open. With a `host`, the element is put there first, so
+ * that the terminal measures its font when it opens: a program may print at once.
+ */
+function newShell(
+  look: { fontFamily: string; fontSize: number },
+  streamId: () => string | undefined,
+  host?: HTMLElement,
+): Shell {
+  const element = document.createElement("div");
+  element.className = "shell-terminal";
+  host?.replaceChildren(element);
+  const terminal = newTerminal(look);
+  const fit = new FitAddon();
+  terminal.loadAddon(fit);
+  return {
+    terminal,
+    fit,
+    element,
+    subscription: null,
+    ended: false,
+    backlog: 0,
+    early: "",
+    streamId,
+  };
+}
+
+/**
  * Draws program tab `key` (a task, a debugged program) unless it is drawn already: the program
  * runs in the state (`terminalPrograms`); this terminal shows its output and types into it.
  */
@@ -164,24 +191,8 @@ export function ensureProgram(
   host: HTMLElement,
 ): void {
   if (shells.has(key)) return;
-  const element = document.createElement("div");
-  element.className = "shell-terminal";
-  // In the page before the terminal opens, so that it measures its font: the program may print
-  // at once.
-  host.replaceChildren(element);
-  const terminal = newTerminal(look);
-  const fit = new FitAddon();
-  terminal.loadAddon(fit);
-  const shell: Shell = {
-    terminal,
-    fit,
-    element,
-    subscription: null,
-    ended: false,
-    backlog: 0,
-    early: "",
-    streamId: () => actions.terminalPrograms.streamOf(key) ?? undefined,
-  };
+  const shell = newShell(look, () => actions.terminalPrograms.streamOf(key) ?? undefined, host);
+  const { terminal } = shell;
   shells.set(key, shell);
   // The terminal opens once its font is there: measured with a stand-in, a program that prints
   // at once would be drawn with gaps between the letters.
@@ -219,21 +230,8 @@ export function ensureShell(
 ): Shell {
   const existing = shells.get(key);
   if (existing !== undefined) return existing;
-  const element = document.createElement("div");
-  element.className = "shell-terminal";
-  const terminal = newTerminal(look);
-  const fit = new FitAddon();
-  terminal.loadAddon(fit);
-  const shell: Shell = {
-    terminal,
-    fit,
-    element,
-    subscription: null,
-    ended: false,
-    backlog: 0,
-    early: "",
-    streamId: () => shell.subscription?.id,
-  };
+  const shell: Shell = newShell(look, () => shell.subscription?.id);
+  const { terminal } = shell;
   shells.set(key, shell);
   const sendSize = wire(shell, folder);
   hostStreams
