@@ -1,6 +1,7 @@
 import { store } from "../app/store";
 import { t } from "../i18n/texts";
 import { hostBackend } from "../services/backend";
+import { afterNextFrame } from "../services/afterFrame";
 import { hostStreams, type Subscription } from "../services/streams";
 import { isModified } from "../state/documents";
 import {
@@ -214,11 +215,14 @@ export function attachBlame(editor: Editor, model: monaco.editor.ITextModel, pat
     if (next.gitBlameLine !== previous.gitBlameLine) drawLine();
     if (next.gitBlameFile !== previous.gitBlameFile) drawColumns();
   });
-  void load();
+  // Git blames the file after the editor's first frame: a large file is shown without waiting
+  // for it.
+  const cancelFirstLoad = afterNextFrame(() => void load());
 
   return {
     dispose: () => {
       disposed = true;
+      cancelFirstLoad();
       generation++;
       if (timer !== null) clearTimeout(timer);
       void subscription?.end();

@@ -1,5 +1,6 @@
 import { actions, store } from "../app/store";
 import { hostBackend } from "../services/backend";
+import { afterNextFrame } from "../services/afterFrame";
 import { t } from "../i18n/texts";
 import {
   conflictCompareTexts,
@@ -427,7 +428,9 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
       void marks.refresh();
     }
   });
-  void marks.refresh();
+  // The index is read (and the text diffed against it) after the editor's first frame: a large
+  // file is shown without waiting for Git.
+  const cancelFirstLook = afterNextFrame(() => void marks.refresh());
 
   const gitMarks: GitMarks = {
     goToChange: (forward) => {
@@ -445,6 +448,7 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
       if (which >= 0) openZone(which);
     },
     dispose: () => {
+      cancelFirstLook();
       marks.dispose();
       closeZone();
       decorations.clear();

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { latestAfterFrame } from "./afterFrame";
+import { afterNextFrame, latestAfterFrame } from "./afterFrame";
 
 describe("latestAfterFrame", () => {
   let frames: (() => void)[];
@@ -49,5 +49,18 @@ describe("latestAfterFrame", () => {
     drawFrame();
     vi.runAllTimers();
     expect(seen).toEqual([]);
+  });
+
+  it.each([false, true])("afterNextFrame runs once after the frame (cancelled: %s)", (cancel) => {
+    let runs = 0;
+    const stop = afterNextFrame(() => runs++);
+    vi.runAllTimers();
+    expect(runs).toBe(0); // nothing before the frame is drawn
+    if (cancel) stop();
+    drawFrame();
+    vi.runAllTimers();
+    drawFrame();
+    vi.runAllTimers();
+    expect(runs).toBe(cancel ? 0 : 1);
   });
 });

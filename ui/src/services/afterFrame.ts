@@ -36,3 +36,13 @@ export function latestAfterFrame<T>(run: (value: T) => void): {
   };
   return schedule;
 }
+
+/**
+ * Calls `run` once, just after the next frame is drawn: for work a newly shown view starts that
+ * need not hold back its first frame. Returns what cancels the call.
+ */
+export function afterNextFrame(run: () => void): () => void {
+  const later = latestAfterFrame<null>(() => run());
+  later(null);
+  return later.cancel;
+}
