@@ -1,9 +1,18 @@
-import type { UserCommand } from "./commands";
-import type { WorkbenchActions } from "./workbench";
+import type { Message } from "../i18n/texts";
+import type { WorkbenchActions, WorkbenchState } from "./workbench";
 
 // The user's actions of tasks: Ctrl+Shift+B runs the build task, "run task" picks any task.
 
-export function taskCommands(actions: WorkbenchActions): UserCommand[] {
+/** A task command as the command registry takes it. */
+export interface TaskCommand {
+  id: "runBuildTask" | "runTask";
+  label: Message;
+  hint: string;
+  run(): void;
+  enabled(state: WorkbenchState): boolean;
+}
+
+export function taskCommands(actions: WorkbenchActions): TaskCommand[] {
   return [
     {
       id: "runBuildTask",
