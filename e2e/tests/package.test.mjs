@@ -79,6 +79,7 @@ describe("the installed package", { skip: missingPackage }, () => {
       value: {
         folder: real,
         files: [path.join(real, "notes.md")],
+        places: [],
         errors: ["Cannot open file: No such file or directory (os error 2)"],
       },
     });
