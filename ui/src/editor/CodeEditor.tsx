@@ -17,6 +17,7 @@ import { startLanguageServers } from "./languageServers";
 import { attachDebugging } from "./debugging";
 import { keepOverlaysInside } from "./overlayWidth";
 import { typeDirectly } from "./directTyping";
+import { holdKeysUntilServices } from "./heldKeys";
 import {
   accessibilityOptions,
   FIXED_OPTIONS,
@@ -157,6 +158,7 @@ export default function CodeEditor({
     const gitMarks = doc.path === null ? null : attachGitMarks(editor, model, doc.path);
     // Who last changed the current line, at its end; every line's commit on demand.
     const blame = doc.path === null ? null : attachBlame(editor, model, doc.path);
+    const releaseHeldKeys = holdKeysUntilServices(editor, element);
     editor.addCommand(KeyMod.Alt | KeyCode.F5, () => gitMarks?.goToChange(true));
     editor.addCommand(KeyMod.Alt | KeyMod.Shift | KeyCode.F5, () => gitMarks?.goToChange(false));
     editor.addCommand(KeyMod.Alt | KeyCode.F3, () => gitMarks?.showHunk("next"));
@@ -232,6 +234,7 @@ export default function CodeEditor({
       overlays.dispose();
       gitMarks?.dispose();
       blame?.dispose();
+      releaseHeldKeys();
       debugging.dispose();
       cursorListener.dispose();
       reportCursor.cancel();
