@@ -9,7 +9,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb x11-utils x11-apps xdg-utils git ripgrep procps postgresql
   dpkg-dev librsvg2-bin desktop-file-utils appstream lintian dbus-daemon gsettings-desktop-schemas
-  fonts-noto-color-emoji clangd python3-pylsp lldb-15 python3-debugpy
+  fonts-noto-color-emoji clangd python3-pylsp lldb-15 python3-debugpy openssh-server openssh-client
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "debug/debug_commands.h"
 #include "git/git_commands.h"
 #include "lsp/lsp_commands.h"
+#include "remote/remote_commands.h"
 #include "search/search_commands.h"
 #include "streams/stream_commands.h"
 #include "terminal/terminal_commands.h"
@@ -30,6 +31,7 @@ CommandTable build_command_table() {
   register_watch_commands(table);
   register_lsp_commands(table);
   register_debug_commands(table);
+  register_remote_commands(table);
   table.add(
       {"app_version", {}, Lane::kImmediate, [](const Args&, const AppContext&) -> Result<Json> {
          return Json(config::kVersion);

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "remote/serve.h"
+
 namespace veltrane {
 
 std::optional<RenderChoice> parse_render_choice(std::string_view text) {
@@ -67,6 +69,13 @@ Result<StartOptions> parse_command_line(const std::vector<std::string>& args) {
       } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
         options.arguments = args[++i];
       }
+    } else if (arg == "--serve" || arg.rfind("--serve=", 0) == 0) {
+      // Hidden: started over ssh by an editor on another machine.
+      options.mode = StartOptions::Mode::kServe;
+      options.stream_prefix = arg.size() > 8 ? arg.substr(8) : std::string();
+      if (!valid_stream_prefix(options.stream_prefix)) {
+        return fail("--serve takes letters, digits and -: " + options.stream_prefix);
+      }
     } else if (arg == "--automation") {
       options.automation = true;
     } else if (arg == "--inspector") {
@@ -84,6 +93,9 @@ Result<StartOptions> parse_command_line(const std::vector<std::string>& args) {
   }
   if (options.mode == StartOptions::Mode::kInvoke && !options.paths.empty()) {
     return fail("--invoke takes no paths to open: " + options.paths.front());
+  }
+  if (options.mode == StartOptions::Mode::kServe && !options.paths.empty()) {
+    return fail("--serve takes no paths to open: " + options.paths.front());
   }
   return options;
 }

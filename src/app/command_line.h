@@ -20,11 +20,12 @@ enum class RenderChoice { kAuto, kGpu, kSoftware };
 std::optional<RenderChoice> parse_render_choice(std::string_view text);
 
 struct StartOptions {
-  enum class Mode { kWindow, kInvoke, kHelp, kVersion, kListCommands };
+  enum class Mode { kWindow, kInvoke, kServe, kHelp, kVersion, kListCommands };
   Mode mode = Mode::kWindow;
   std::string command;                               // --invoke
   std::optional<std::string> arguments;              // its JSON text, if given
   bool arguments_from_input = false;                 // "-": the JSON text comes on stdin
+  std::string stream_prefix;                         // --serve=PREFIX: what stream ids begin with
   bool automation = false;                           // --automation: WebDriver may drive the window
   bool inspector = false;                            // --inspector: the web inspector is available
   std::optional<std::filesystem::path> data_folder;  // --data-dir=PATH

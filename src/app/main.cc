@@ -23,6 +23,8 @@
 #include "app/window_loader.h"
 #include "base/file_io.h"
 #include "git/askpass.h"
+#include "remote/remote_session.h"
+#include "remote/serve.h"
 #include "streams/stream_hub.h"
 #ifdef _WIN32
 #include "base/wide_text.h"
@@ -109,6 +111,13 @@ int main(int argc, char** argv) {
     }
     context.data_folder = *folder;
   }
+
+  if (options->mode == StartOptions::Mode::kServe) {
+    context.streams->set_id_prefix(options->stream_prefix);
+    Dispatcher dispatcher(build_command_table(), context);
+    return run_serve(dispatcher, context.streams, 0, 1);
+  }
+  context.router = std::make_shared<RemoteRouter>();
 
   if (options->mode == StartOptions::Mode::kInvoke) {
     if (options->arguments_from_input) {

@@ -2,6 +2,7 @@
 
 #include "base/canonical_path.h"
 #include "base/system_error.h"
+#include "remote/ssh_target.h"
 
 #include <optional>
 #include <string_view>
@@ -48,6 +49,15 @@ std::optional<std::pair<std::string, StartupPlace>> split_place(const std::strin
 StartupPaths resolve_startup_paths(const std::vector<std::string>& paths) {
   StartupPaths result;
   for (const std::string& path : paths) {
+    if (is_ssh_uri(path)) {
+      auto target = parse_ssh_uri(path);
+      if (!target) {
+        result.errors.push_back("Cannot open " + path + ": " + target.error());
+      } else if (!result.remote) {
+        result.remote = target->uri();
+      }
+      continue;
+    }
     auto resolved = canonical_path(path);
     if (!resolved) {
       // The error stays the whole path's: that is the name the person gave.
@@ -78,6 +88,7 @@ StartupPaths resolve_startup_paths(const std::vector<std::string>& paths) {
 Json to_json(const StartupPaths& paths) {
   Json reply = Json::object();
   reply["folder"] = paths.folder ? Json(*paths.folder) : Json();
+  reply["remote"] = paths.remote ? Json(*paths.remote) : Json();
   reply["files"] = paths.files;
   reply["places"] = Json::array();
   for (const StartupPlace& place : paths.places) {

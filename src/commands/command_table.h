@@ -72,9 +72,20 @@ struct StartupPlace {
 
 struct StartupPaths {
   std::optional<std::string> folder;  // the first folder named
+  std::optional<std::string> remote;  // the first remote folder named (ssh://…), in its plain form
   std::vector<std::string> files;     // the files named, in order
   std::vector<StartupPlace> places;   // the files among them named at a line
   std::vector<std::string> errors;    // one error text per path that could not be resolved
+};
+
+using Completion = std::function<void(Result<Json>)>;
+
+// Sends some commands elsewhere (to the machine a remote folder is on) instead of running them
+// here. `forward` takes the call and returns true, or leaves it and returns false.
+class CommandRouter {
+ public:
+  virtual ~CommandRouter() = default;
+  virtual bool forward(const std::string& name, const Json& args, Completion& done) = 0;
 };
 
 // What the process knows that commands may need.
@@ -86,6 +97,8 @@ struct AppContext {
   StartupPaths startup_paths;  // empty without a window
   // Where commands open streams to the page; unset where nothing can receive them.
   std::shared_ptr<StreamHub> streams;
+  // Where the calls for a remote folder go; unset where there is none.
+  std::shared_ptr<CommandRouter> router;
 };
 
 using Handler = std::function<Result<Json>(const Args&, const AppContext&)>;

@@ -78,6 +78,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Completion 
   // answered.
   std::shared_ptr<Completion> reply;
   try {
+    if (context_.router && context_.router->forward(name, args, done)) return;
     reply = std::make_shared<Completion>(std::move(done));
     const CommandSpec* command = table_.find(name);
     if (command == nullptr) return (*reply)(fail(command_not_found_text(name)));

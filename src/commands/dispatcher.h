@@ -18,8 +18,6 @@
 
 namespace veltrane {
 
-using Completion = std::function<void(Result<Json>)>;
-
 // Runs queued jobs in arrival order on at most `threads` threads of its own, started as work
 // arrives and kept until the pool ends. With one thread the jobs run one at a time.
 class WorkerPool {

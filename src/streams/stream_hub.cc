@@ -40,6 +40,8 @@ struct HubCore {
   std::function<void()> wake;
   bool wake_pending = false;
   std::uint64_t next_id = 1;
+  std::string id_prefix;
+  std::function<void(const std::string&)> opened;
   std::size_t high_water = 0;
 
   // Lists the stream as having something for the consumer. Under the lock; the returned wake
@@ -162,10 +164,33 @@ StreamHub::~StreamHub() {
 
 StreamWriter StreamHub::open() {
   auto state = std::make_shared<StreamState>();
-  std::lock_guard lock(core_->mutex);
-  state->id = "s" + std::to_string(core_->next_id++);
-  core_->streams.emplace(state->id, state);
+  std::function<void(const std::string&)> opened;
+  {
+    std::lock_guard lock(core_->mutex);
+    state->id = core_->id_prefix + "s" + std::to_string(core_->next_id++);
+    core_->streams.emplace(state->id, state);
+    opened = core_->opened;
+  }
+  if (opened) opened(state->id);
   return StreamWriter(core_, state);
+}
+
+Result<StreamWriter> StreamHub::open_as(const std::string& id) {
+  auto state = std::make_shared<StreamState>();
+  state->id = id;
+  std::lock_guard lock(core_->mutex);
+  if (!core_->streams.emplace(id, state).second) return fail("A stream " + id + " is open already");
+  return StreamWriter(core_, state);
+}
+
+void StreamHub::set_id_prefix(std::string prefix) {
+  std::lock_guard lock(core_->mutex);
+  core_->id_prefix = std::move(prefix);
+}
+
+void StreamHub::set_on_open(std::function<void(const std::string&)> opened) {
+  std::lock_guard lock(core_->mutex);
+  core_->opened = std::move(opened);
 }
 
 Result<std::string> StreamHub::start(std::function<void(StreamWriter)> produce) {

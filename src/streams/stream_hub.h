@@ -74,8 +74,16 @@ class StreamHub {
   StreamHub(const StreamHub&) = delete;
   StreamHub& operator=(const StreamHub&) = delete;
 
-  // Opens a stream with a new id.
+  // Opens a stream with a new id: the prefix (empty unless set) and a number.
   StreamWriter open();
+  // Opens a stream under an id chosen elsewhere (a stream of another process passed on here).
+  // Fails when a stream with that id is open.
+  Result<StreamWriter> open_as(const std::string& id);
+
+  // What new ids begin with, so that another process's hub can hold them beside its own.
+  void set_id_prefix(std::string prefix);
+  // Told the id of every stream opened from now on, on the opening thread, before `open` returns.
+  void set_on_open(std::function<void(const std::string&)> opened);
 
   // Opens a stream and runs `produce` on a thread of its own; the stream ends when `produce`
   // returns (if it has not ended before). The reply is the stream's id, or why no thread could
