@@ -54,7 +54,7 @@ Result<Json> open_remote(const Args& args, const AppContext& context) {
   Json reply = {{"uri", target->uri()},
                 {"label", target->label()},
                 {"root", target->path},
-                {"status", status.id()}};
+                {"stream", status.id()}};
   return reply;
 }
 

@@ -5,6 +5,7 @@ import { actions, store } from "./store";
 // Follows the open folder on disk: a watch of it is kept while it is open, and what other programs
 // change there reaches the explorer (refreshed, expansion kept) and the open documents (which look
 // at their files again). A folder too large to watch is refreshed when the window gets the focus.
+// A remote folder's watch starts again whenever its connection does.
 
 const onEvent = (event: WatchEvent, tooLarge: () => void) => {
   if ("overflow" in event) {
@@ -26,8 +27,8 @@ export function watchOpenFolder(): void {
     void actions.tabs.filesChanged([], true);
   });
 
-  const follow = (root: string | null) => {
-    if (root === watched) return;
+  const follow = (root: string | null, again = false) => {
+    if (root === watched && !again) return;
     watched = root;
     refreshOnFocus = false;
     const previous = subscription;
@@ -63,6 +64,17 @@ export function watchOpenFolder(): void {
 
   follow(store.getState().root);
   store.subscribe((next, previous) => {
-    if (next.root !== previous.root) follow(next.root);
+    if (next.root !== previous.root) {
+      follow(next.root);
+      return;
+    }
+    // The connection to a remote folder was made again: its watch ended with the old one, and
+    // what changed meanwhile is read afresh.
+    const reconnections = next.remote?.reconnections ?? 0;
+    if (reconnections > (previous.remote?.reconnections ?? 0)) {
+      follow(next.root, true);
+      void actions.explorer.refreshTree();
+      void actions.tabs.filesChanged([], true);
+    }
   });
 }

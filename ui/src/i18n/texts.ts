@@ -5,6 +5,7 @@ import { gitTexts } from "./git";
 import { homeTexts } from "./home";
 import { languageServersTexts } from "./languageServers";
 import type { Locale } from "./locale";
+import { remoteTexts } from "./remote";
 import { searchTexts } from "./search";
 import { settingsTexts } from "./settings";
 import { tasksTexts } from "./tasks";
@@ -25,6 +26,7 @@ const DICTIONARIES = {
   git: gitTexts,
   debug: debugTexts,
   tasks: tasksTexts,
+  remote: remoteTexts,
 };
 
 type Dictionaries = typeof DICTIONARIES;

@@ -15,6 +15,8 @@ import type {
   ProbeEvent,
   SaveBackup,
   ReplaceOutcome,
+  RemoteEvent,
+  RemoteOpened,
   ProgramTerminalEvent,
   TerminalEvent,
   WatchEvent,
@@ -193,6 +195,12 @@ export const COMMANDS = {
   startup_paths: spec<StartupPaths>()({}),
   account_config: spec<AccountConfig>()({}),
   stream_end: spec<boolean>()({ id: "string" }),
+  remote_open: spec<RemoteOpened & { stream: StreamStart<RemoteEvent> }>()({
+    uri: "string",
+    configFile: "string?",
+  }),
+  remote_close: spec<null>()({}),
+  ssh_hosts: spec<string[]>()({ configFile: "string?" }),
   stream_probe_start: spec<StreamStart<ProbeEvent>>()({
     count: "string",
     size: "string",

@@ -166,6 +166,8 @@ export interface AccountConfig {
 /** The folder and files named on the program's command line. */
 export interface StartupPaths {
   folder: string | null;
+  /** A folder on another machine named as ssh://[user@]host[:port]/path, in its plain form. */
+  remote: string | null;
   files: string[];
   /** The files among them named at a place (`main.c:42:7`); column 0 when none was named. */
   places: { file: string; line: number; column: number }[];
@@ -233,4 +235,21 @@ export interface GitBlameEvent {
     time?: number;
     summary?: string;
   }[];
+}
+
+/** What the connection to a remote folder's machine says of itself. */
+export interface RemoteEvent {
+  state: "connected" | "reconnecting";
+  /** Why it is reconnecting: the lost connection's or the last attempt's words. */
+  message?: string;
+}
+
+/** A remote folder as `remote_open` opened it. */
+export interface RemoteOpened {
+  /** ssh://[user@]host[:port]/path */
+  uri: string;
+  /** user@host:port, as the title and the status bar show it. */
+  label: string;
+  /** The folder's path on the remote machine. */
+  root: string;
 }

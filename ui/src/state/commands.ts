@@ -82,6 +82,12 @@ export function createCommands(
       run: () => void actions.explorer.openFolderDialog(),
     },
     {
+      id: "openRemoteFolder",
+      label: key("remote.open"),
+      hint: "SSH",
+      run: () => void actions.explorer.openRemoteFolderPrompt(),
+    },
+    {
       id: "save",
       label: key("workbench.save"),
       hint: "Ctrl+S",

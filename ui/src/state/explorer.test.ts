@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { messageText } from "../i18n/texts";
 import type { Backend } from "../services/backend";
 import type { TreeNode } from "../services/records";
+import { createStreams, type Streams } from "../services/streams";
 import { memoryStore } from "../services/storage";
 import { baseName, withRecentFolder } from "./explorer";
 import { outlineSymbols } from "./outline";
@@ -17,9 +18,10 @@ function workbench(
   backend: Backend,
   state: Partial<WorkbenchState> = {},
   promptAnswer: string | null = null,
+  streams?: Streams,
 ) {
   const store = createWorkbenchStore({ ...createInitialState(memoryStore()), ...state });
-  const { services, prompted } = testServices(store, backend, { reply: promptAnswer });
+  const { services, prompted } = testServices(store, backend, { reply: promptAnswer, streams });
   const all = workbenchActions(store, services);
   const notice = () => {
     const { notice: message, locale } = store.getState();
@@ -281,6 +283,7 @@ describe("paths named on the command line", () => {
     const backend = tableBackend({
       startup_paths: () => ({
         folder: "/p",
+        remote: null,
         files: ["/p/a.txt", "/p/b.txt"],
         places: [{ file: "/p/b.txt", line: 42, column: 7 }],
         errors: ["Cannot open file: No such file or directory (os error 2)", "second"],
@@ -309,12 +312,81 @@ describe("paths named on the command line", () => {
 
   it("nothing named leaves the home tab; outside the window nothing happens", async () => {
     const none = workbench(
-      tableBackend({ startup_paths: () => ({ folder: null, files: [], places: [], errors: [] }) }),
+      tableBackend({
+        startup_paths: () => ({ folder: null, remote: null, files: [], places: [], errors: [] }),
+      }),
     );
     await none.explorer.openStartupPaths();
     expect(none.store.getState()).toMatchObject({ homeVisible: true, root: null, notice: null });
     const browser = workbench(browserBackend);
     await browser.explorer.openStartupPaths();
     expect(browser.notice()).toBe("");
+  });
+});
+
+describe("a folder on another machine", () => {
+  const uri = "ssh://me@build:2222/srv/p";
+  function remote(opened: "ok" | "refused" = "ok") {
+    const backend = tableBackend({
+      remote_open: ({ uri: asked }) => {
+        if (opened === "refused") throw "Cannot connect to build: Permission denied (publickey).";
+        return { uri: asked, label: "me@build:2222", root: "/srv/p", stream: "r1-s1" };
+      },
+      remote_close: () => null,
+      ssh_hosts: () => ["build", "gpu"],
+      list_project: ({ root }) => (root === "/srv/p" ? [file("/srv/p/a.c")] : [file("/l/b.c")]),
+    });
+    const streams = createStreams(backend);
+    return { backend, streams, ...workbench(backend, { recentFolders: ["/l"] }, uri, streams) };
+  }
+
+  it("opens over its connection, follows the connection's state and is left for a local folder", async () => {
+    const { backend, streams, store, explorer } = remote();
+    await explorer.openRemoteFolderPrompt();
+    expect(store.getState()).toMatchObject({
+      root: "/srv/p",
+      remote: { uri, label: "me@build:2222", connection: "connected", reconnections: 0 },
+      recentFolders: [uri, "/l"],
+      notice: null,
+      homeVisible: false,
+    });
+    expect(backend.calls.find(([cmd]) => cmd === "remote_open")?.[1]).toEqual({
+      uri,
+      configFile: null,
+    });
+
+    await streams.receive([{ id: "r1-s1", events: [{ state: "reconnecting", message: "lost" }] }]);
+    expect(store.getState().remote).toMatchObject({ connection: "reconnecting", message: "lost" });
+    await streams.receive([{ id: "r1-s1", events: [{ state: "connected" }] }]);
+    expect(store.getState().remote).toMatchObject({ connection: "connected", reconnections: 1 });
+
+    await explorer.openRecentFolder("/l");
+    expect(store.getState()).toMatchObject({ root: "/l", remote: null });
+    const order = backend.calls.map(([cmd]) => cmd);
+    expect(order.indexOf("remote_close")).toBeLessThan(order.lastIndexOf("list_project"));
+  });
+
+  it("a refused connection says why and keeps the folder that was open", async () => {
+    const { store, explorer, notice } = remote("refused");
+    store.setState({ root: "/l" });
+    await explorer.openRemoteFolder(uri);
+    expect(store.getState()).toMatchObject({ root: "/l", remote: null, recentFolders: ["/l"] });
+    expect(notice()).toBe("Cannot connect to build: Permission denied (publickey).");
+  });
+
+  it("is opened from the recent list, which keeps its order, and from the command line", async () => {
+    const { store, explorer } = remote();
+    store.setState({ recentFolders: ["/l", uri] });
+    await explorer.openRecentFolder(uri);
+    expect(store.getState()).toMatchObject({ root: "/srv/p", recentFolders: ["/l", uri] });
+
+    const named = tableBackend({
+      startup_paths: () => ({ folder: "/l", remote: uri, files: [], places: [], errors: [] }),
+      remote_open: () => ({ uri, label: "me@build:2222", root: "/srv/p", stream: "r1-s1" }),
+      list_project: () => [file("/srv/p/a.c")],
+    });
+    const started = workbench(named, {}, null, createStreams(named));
+    await started.explorer.openStartupPaths();
+    expect(started.store.getState()).toMatchObject({ root: "/srv/p", recentFolders: [uri] });
   });
 });

@@ -2,6 +2,14 @@ import { isHostUnavailable, openDialog } from "../services/backend";
 import type { SearchHit, TreeNode } from "../services/records";
 import { showError, type FrameState } from "./frame";
 import type { HomeState } from "./home";
+import { baseName } from "./paths";
+import {
+  isRemoteUri,
+  openedRemote,
+  remoteAfterEvent,
+  remotePromptStart,
+  type RemoteState,
+} from "./remote";
 import type { StoredFields } from "./storage";
 import { revealInDocument, type TabsState } from "./tabs";
 import type { WorkbenchServices } from "./services";
@@ -9,10 +17,14 @@ import type { Slice } from "./slice";
 
 // The project explorer: the open folder, its tree and the recent folders.
 
+export { baseName };
+
 /** Recent folders kept, newest first. */
 export const RECENT_FOLDERS_MAX = 8;
 
-export interface ExplorerState {
+export interface ExplorerState extends RemoteState {
+  /** The SSH configuration file remote folders are opened with; empty: ssh's own. */
+  sshConfigFile: string;
   /** Absolute path of the open project folder. */
   root: string | null;
   /** Top level of the open folder as list_project returned it. */
@@ -35,19 +47,14 @@ export function initialExplorer(stored: StoredFields): ExplorerState {
     treeGeneration: 0,
     recentFolders: stored.recentFolders,
     expandedDirs: {},
+    remote: null,
+    sshConfigFile: stored.sshConfigFile,
   };
 }
 
 /** The folder at the head of the recent list, an equal entry further down dropped, at most 8. */
 export function withRecentFolder(recent: readonly string[], folder: string): string[] {
   return [folder, ...recent.filter((entry) => entry !== folder)].slice(0, RECENT_FOLDERS_MAX);
-}
-
-/** The text after the last "/" or "\" of a path (the path itself when it ends there). */
-export function baseName(path: string): string {
-  const trimmed = path.length > 1 ? path.replace(/[\\/]+$/, "") : path;
-  const name = trimmed.slice(Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\")) + 1);
-  return name === "" ? trimmed : name;
 }
 
 function directoryPaths(nodes: readonly TreeNode[], into: Set<string>): Set<string> {
@@ -113,8 +120,61 @@ export function explorerActions(
       sidebarView: "files",
     }));
 
+  /** Leaves the remote folder, so that what follows runs on this machine. */
+  const leaveRemote = async () => {
+    if (get().remote === null) return;
+    set({ remote: null });
+    try {
+      await backend.invoke("remote_close");
+    } catch {
+      // Closing a connection that is gone already leaves nothing to do.
+    }
+  };
+
+  /**
+   * Connects to a folder's machine and opens the folder there; the recent list keeps its
+   * ssh:// address. The connection's later losses and returns reach `remote`.
+   */
+  const openRemoteFolder = async (uri: string, recentOrder: "head" | "kept"): Promise<boolean> => {
+    await leaveRemote();
+    set({ notice: { text: `${services.text("remote.connecting")} ${uri}` } });
+    const configFile = get().sshConfigFile.trim();
+    let opened;
+    try {
+      opened = await services.streams.openRecord(
+        "remote_open",
+        {
+          // The first event (connected) comes before the reply: the state starts connected.
+          event: (event) =>
+            set((state) =>
+              state.remote === null ? {} : { remote: remoteAfterEvent(state.remote, event) },
+            ),
+          end: () => undefined,
+        },
+        { uri, configFile: configFile === "" ? null : configFile },
+      );
+    } catch (failure) {
+      if (!isHostUnavailable(failure)) showError(store, failure);
+      return false;
+    }
+    set({ remote: openedRemote(opened.reply), notice: null });
+    const root = opened.reply.root;
+    if (!(await loadTree(root))) return false;
+    enterFolder(root);
+    set((state) => ({
+      homeVisible: false,
+      recentFolders:
+        recentOrder === "head" || !state.recentFolders.includes(opened.reply.uri)
+          ? withRecentFolder(state.recentFolders, opened.reply.uri)
+          : state.recentFolders,
+    }));
+    return true;
+  };
+
   /** Opens a folder as the dialog does: it joins the head of the recent folders. */
   const openFolder = async (root: string): Promise<boolean> => {
+    if (isRemoteUri(root)) return openRemoteFolder(root, "head");
+    await leaveRemote();
     if (!(await loadTree(root))) return false;
     enterFolder(root);
     set((state) => ({ recentFolders: withRecentFolder(state.recentFolders, root) }));
@@ -141,6 +201,11 @@ export function explorerActions(
 
     /** Opens a folder of the recent list; the list keeps its order. */
     openRecentFolder: async (path: string) => {
+      if (isRemoteUri(path)) {
+        await openRemoteFolder(path, "kept");
+        return;
+      }
+      await leaveRemote();
       let tree: TreeNode[];
       try {
         tree = await backend.invoke("list_project", { root: path });
@@ -154,6 +219,32 @@ export function explorerActions(
       set({ tree, homeVisible: false });
       enterFolder(path);
     },
+
+    /** Asks for an ssh:// address, offering the hosts of the SSH configuration, and opens it. */
+    openRemoteFolderPrompt: async () => {
+      set({ openMenu: null });
+      let hosts: string[] = [];
+      try {
+        const configFile = get().sshConfigFile.trim();
+        hosts = await backend.invoke("ssh_hosts", {
+          configFile: configFile === "" ? null : configFile,
+        });
+      } catch {
+        // Without the list the address is typed whole.
+      }
+      const message =
+        hosts.length === 0
+          ? services.text("remote.prompt")
+          : `${services.text("remote.prompt")}\n${services.text("remote.hosts")} ${hosts.join(", ")}`;
+      const uri = services.prompter.prompt(message, remotePromptStart(hosts));
+      if (uri === null || uri.trim() === "") return;
+      await openFolder(uri.trim());
+    },
+
+    /** Opens a folder named as ssh://[user@]host[:port]/path. */
+    openRemoteFolder: (uri: string) => openRemoteFolder(uri, "head"),
+
+    setSshConfigFile: (sshConfigFile: string) => set({ sshConfigFile }),
 
     /** Refreshes the tree of the open folder, keeping expanded rows expanded. */
     refreshTree: async () => {
@@ -212,7 +303,8 @@ export function explorerActions(
         if (!isHostUnavailable(failure)) showError(store, failure);
         return;
       }
-      if (paths.folder !== null) await openFolder(paths.folder);
+      if (paths.remote !== null) await openFolder(paths.remote);
+      else if (paths.folder !== null) await openFolder(paths.folder);
       for (const file of paths.files) {
         const place = paths.places.find((named) => named.file === file);
         if (place === undefined) await openPath(file);

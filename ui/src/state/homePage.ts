@@ -32,6 +32,7 @@ export function homePageActions(store: StoreAccess, actions: WorkbenchActions) {
       void actions.explorer.openRecentFolder(path);
     },
     openAppearance: () => store.setState({ settingsOpen: true }),
+    openRemote: () => void actions.explorer.openRemoteFolderPrompt(),
     openTerminal: () => {
       actions.home.hideHome();
       store.setState({ terminalOpen: true });

@@ -95,8 +95,8 @@ describe("command palette filtering", () => {
     ["editor", "ru", editorHints],
     ["editor", "en", ["editorSettings", ...editorHints]],
     ["ctrl+s", "ru", ["save", "search"]],
-    ["открыть", "ru", ["open", "openFolder", "snippets"]],
-    ["відкрити", "uk", ["open", "openFolder"]],
+    ["открыть", "ru", ["open", "openFolder", "openRemoteFolder", "snippets"]],
+    ["відкрити", "uk", ["open", "openFolder", "openRemoteFolder"]],
     // The query is taken as typed: a leading space is part of it.
     [" git", "ru", []],
     ["zzz", "ru", []],
@@ -104,9 +104,9 @@ describe("command palette filtering", () => {
     expect(ids(query, locale)).toEqual(expected);
   });
 
-  it("keeps all 52 commands, in order, for an empty query", () => {
-    // The designed 50, "go to line" and "run task".
-    expect(ids("")).toHaveLength(52);
+  it("keeps all 53 commands, in order, for an empty query", () => {
+    // The designed 50, "go to line", "run task" and "open remote folder".
+    expect(ids("")).toHaveLength(53);
     expect(ids("").slice(0, 3)).toEqual(["newFile", "open", "openFolder"]);
     expect(ids("").at(-1)).toBe("parameterHints");
     expect(editorHints).toHaveLength(9);

@@ -6,6 +6,7 @@ export const PALETTE_COMMAND_IDS = [
   "newFile",
   "open",
   "openFolder",
+  "openRemoteFolder",
   "save",
   "search",
   "terminal",

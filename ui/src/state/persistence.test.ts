@@ -44,7 +44,7 @@ describe("writing the store", () => {
       "veltrane.debugBreakpoints": '{"/p":[{"path":"/p/a.c","line":0},{"path":"/p/a.c","line":3}]}',
     });
     const written = Object.fromEntries(kv.writes);
-    expect(kv.writes).toHaveLength(28);
+    expect(kv.writes).toHaveLength(29);
     expect(written["veltrane.debugBreakpoints"]).toBe(
       '{"/p":[{"path":"/p/a.c","line":3,"enabled":true}]}',
     );

@@ -32,6 +32,7 @@ describe("reading the stored fields", () => {
       gitBlameLine: true,
       terminalShell: false,
       gitChangeMarks: true,
+      sshConfigFile: "",
       debugBreakpoints: {},
       debugPrograms: {},
     });
@@ -108,9 +109,9 @@ describe("writing the stored fields", () => {
     expect(codec.write(value)).toBe(text);
   });
 
-  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's three, the debugger's and the terminal's and the servers turned off, besides the drafts and the effects", () => {
+  it("uses the 19 keys of the table, the screen reader's, the language servers', Git's three, the debugger's, the terminal's, the SSH configuration's and the servers turned off, besides the drafts and the effects", () => {
     const keys = Object.values(STORED_FIELDS).map((codec) => codec.key);
-    expect(new Set(keys).size).toBe(28);
+    expect(new Set(keys).size).toBe(29);
     for (const key of keys) expect(key).toMatch(/^veltrane\.[a-z][A-Za-z]*(\.v1)?$/);
   });
 });

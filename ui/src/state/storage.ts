@@ -59,6 +59,8 @@ export interface StoredFields extends Preferences {
   terminalShell: boolean;
   /** Whether changed lines are marked in the editor's margin and overview ruler. */
   gitChangeMarks: boolean;
+  /** The SSH configuration file remote folders are opened with; empty: ssh's own. */
+  sshConfigFile: string;
   /** Breakpoints by folder. */
   debugBreakpoints: BreakpointsByFolder;
   /** The program F5 runs per folder when there is no launch.json. */
@@ -207,6 +209,11 @@ export const STORED_FIELDS: { [K in keyof StoredFields]: Codec<StoredFields[K]> 
   gitBlameLine: booleanDefaultTrue("veltrane.gitBlameLine"),
   terminalShell: booleanDefaultFalse("veltrane.terminalShell"),
   gitChangeMarks: booleanDefaultTrue("veltrane.gitChangeMarks"),
+  sshConfigFile: {
+    key: "veltrane.sshConfigFile",
+    read: (raw) => raw ?? "",
+    write: (value) => value,
+  },
   debugBreakpoints: {
     key: "veltrane.debugBreakpoints",
     read: readStoredBreakpoints,

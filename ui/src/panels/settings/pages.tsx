@@ -277,6 +277,8 @@ export function EditorPage() {
 }
 
 export function WorkspacePage() {
+  const text = useText();
+  const sshConfigFile = useWorkbench((s) => s.sshConfigFile);
   const sidebar = useWorkbench((s) => s.sidebar);
   const terminalOpen = useWorkbench((s) => s.terminalOpen);
   const recent = useWorkbench((s) => s.recentFolders.length);
@@ -315,6 +317,20 @@ export function WorkspacePage() {
           Очистить историю проектов
         </button>
       </div>
+      <Heading>{text("remote.heading")}</Heading>
+      <label className="settings-row ssh-config-row">
+        <span className="settings-row-text">
+          <span className="settings-row-label">{text("remote.configFile")}</span>
+          <span className="settings-row-help">{text("remote.configFileHelp")}</span>
+        </span>
+        <input
+          className="ssh-config-input"
+          value={sshConfigFile}
+          placeholder="~/.ssh/config"
+          spellCheck={false}
+          onChange={(event) => actions.explorer.setSshConfigFile(event.target.value)}
+        />
+      </label>
     </>
   );
 }

@@ -1,5 +1,6 @@
-import { Clock, Folder } from "lucide-react";
+import { Clock, Folder, Server } from "lucide-react";
 import { actions, useWorkbench } from "../../app/store";
+import { isRemoteUri, recentLabel } from "../../state/remote";
 
 /** The recent folders, shown while no folder is open. */
 export function RecentFolders() {
@@ -19,8 +20,12 @@ export function RecentFolders() {
           title={path}
           onClick={() => void actions.explorer.openRecentFolder(path)}
         >
-          <Folder size={14} className="tree-folder-icon" aria-hidden />
-          <span className="recent-path">{path}</span>
+          {isRemoteUri(path) ? (
+            <Server size={14} className="tree-folder-icon" aria-hidden />
+          ) : (
+            <Folder size={14} className="tree-folder-icon" aria-hidden />
+          )}
+          <span className="recent-path">{recentLabel(path)}</span>
         </button>
       ))}
     </div>

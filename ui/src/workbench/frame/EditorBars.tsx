@@ -23,7 +23,7 @@ import {
 } from "react";
 import { commands } from "../../app/commands";
 import { actions, useText, useWorkbench } from "../../app/store";
-import { baseName } from "../../state/explorer";
+import { folderLabel } from "../../state/remote";
 import { documentStats } from "../../state/documentStats";
 import { activeDocument } from "../../state/tabs";
 import { fittingItems } from "../../state/toolbarFit";
@@ -244,12 +244,13 @@ export function EditorToolbar() {
 export function PathBar() {
   const text = useText();
   const root = useWorkbench((s) => s.root);
+  const remote = useWorkbench((s) => s.remote);
   const name = useWorkbench((s) => activeDocument(s)?.name);
   const fontSize = useWorkbench((s) => s.fontSize);
   return (
     <div className="path-bar">
       <span className="path-segment">
-        {root === null ? text("workbench.local") : baseName(root)}
+        {root === null ? text("workbench.local") : folderLabel(root, remote)}
       </span>
       <ChevronRight size={13} className="path-chevron" aria-hidden />
       <span className="path-segment path-file">{name ?? text("workbench.empty")}</span>

@@ -3,7 +3,7 @@ import { Suspense, useState, type MouseEvent } from "react";
 import { PanelLeftClose } from "lucide-react";
 import { actions, store, useText, useWorkbench } from "../../app/store";
 import type { TextKey } from "../../i18n/texts";
-import { baseName } from "../../state/explorer";
+import { folderLabel } from "../../state/remote";
 import type { SidebarView } from "../../state/frame";
 import { activeDocument } from "../../state/tabs";
 import { TopBar } from "./TopBar";
@@ -47,12 +47,14 @@ const PathBar = lazyNamed(() => import("./EditorBars"), "PathBar");
 const DiskBar = lazyNamed(() => import("./EditorBars"), "DiskBar");
 const StatsStrip = lazyNamed(() => import("./EditorBars"), "StatsStrip");
 const NoticeBar = lazyNamed(() => import("./NoticeBar"), "NoticeBar");
+const RemoteBar = lazyNamed(() => import("./NoticeBar"), "RemoteBar");
 // The activity bar's icons follow the first chunk; its column is held in place meanwhile.
 const ActivityBar = lazyNamed(() => import("./ActivityBar"), "ActivityBar");
 
 function InfoStrip() {
   const text = useText();
   const root = useWorkbench((s) => s.root);
+  const remote = useWorkbench((s) => s.remote);
   return (
     <div className="info-strip">
       <span className="info-ready">
@@ -60,7 +62,7 @@ function InfoStrip() {
         {text("workbench.ready")}
       </span>
       <span className="info-right">
-        {root === null ? text("workbench.byteLimit") : baseName(root)}
+        {root === null ? text("workbench.byteLimit") : folderLabel(root, remote)}
       </span>
     </div>
   );
@@ -151,6 +153,7 @@ function Sidebar() {
   const text = useText();
   const view = useWorkbench((s) => s.sidebarView);
   const root = useWorkbench((s) => s.root);
+  const remote = useWorkbench((s) => s.remote);
   const heading = HEADINGS[view];
   return (
     <aside className="sidebar" aria-label={"key" in heading ? text(heading.key) : heading.text}>
@@ -174,7 +177,7 @@ function Sidebar() {
       <div className="sidebar-footer">
         <span className="footer-dot" aria-hidden />
         <span className="footer-name">
-          {root === null ? text("workbench.local") : baseName(root)}
+          {root === null ? text("workbench.local") : folderLabel(root, remote)}
         </span>
       </div>
     </aside>
@@ -235,6 +238,7 @@ export function Workbench() {
             {debugConsoleOpen && <DebugConsole />}
           </Slot>
           <Slot>
+            <RemoteBar />
             <NoticeBar />
           </Slot>
           <Slot>{statsVisible && <StatsStrip />}</Slot>

@@ -10,11 +10,13 @@ import {
   FolderOpen,
   GitBranch,
   Puzzle,
+  Server,
   Settings,
   Sparkles,
   SquareTerminal,
 } from "lucide-react";
 import { actions, store, useText, useWorkbench } from "../../app/store";
+import { isRemoteUri, recentLabel } from "../../state/remote";
 import { homeRecentFolders } from "../../state/home";
 import { homePageActions } from "../../state/homePage";
 import type { TextKey } from "../../i18n/texts";
@@ -96,8 +98,12 @@ function RecentProjects() {
                 title={folder}
                 onClick={() => home.openRecent(folder)}
               >
-                <Folder size={15} aria-hidden />
-                <span className="home-row-text home-path">{folder}</span>
+                {isRemoteUri(folder) ? (
+                  <Server size={15} aria-hidden />
+                ) : (
+                  <Folder size={15} aria-hidden />
+                )}
+                <span className="home-row-text home-path">{recentLabel(folder)}</span>
                 <ArrowRight className="home-arrow" size={14} aria-hidden />
               </button>
             </li>
@@ -114,6 +120,7 @@ function QuickActions() {
     { icon: <Settings size={15} />, label: "home.appearance", run: home.openAppearance },
     { icon: <SquareTerminal size={15} />, label: "home.terminal", run: home.openTerminal },
     { icon: <Command size={15} />, label: "home.palette", run: home.openPalette },
+    { icon: <Server size={15} />, label: "remote.open", run: home.openRemote },
   ];
   return (
     <section className="home-panel" aria-labelledby="home-actions-heading">

@@ -1,5 +1,5 @@
 import "./statusbar.css";
-import { Activity, ArrowDown, ArrowUp, Braces, Code2, GitBranch } from "lucide-react";
+import { Activity, ArrowDown, ArrowUp, Braces, Code2, GitBranch, Server } from "lucide-react";
 import { commands } from "../../app/commands";
 import { actions, useMessage, useText, useWorkbench } from "../../app/store";
 import { branchStatus } from "../../state/gitBranches";
@@ -23,6 +23,7 @@ export function StatusBar() {
   const server = serverStatusItem({ tabs, activeTabId, lspServers, lspStatus });
   const serverTooltip = useMessage(server?.tooltip ?? null);
   const branch = branchStatus(useWorkbench((s) => s.gitOverview));
+  const remote = useWorkbench((s) => s.remote);
   if (zenMode) return null;
   const texts = statusTexts(
     { tabs, activeTabId, cursorPosition, problems, tabSize, taskProblemCount },
@@ -35,6 +36,15 @@ export function StatusBar() {
         Veltrane Studio
       </span>
       <span className="status-items">
+        {remote !== null && (
+          <span
+            className={`status-remote${remote.connection === "reconnecting" ? " lost" : ""}`}
+            title={`${text("remote.statusTitle")}: ${remote.uri}`}
+          >
+            <Server size={12} aria-hidden />
+            <span className="status-remote-label">{remote.label}</span>
+          </span>
+        )}
         {branch !== null && (
           <button
             type="button"
