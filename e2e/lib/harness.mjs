@@ -252,6 +252,8 @@ export const Key = {
   Alt: "\uE00A",
   Enter: "\uE007",
   Escape: "\uE00C",
+  End: "\uE010",
+  Home: "\uE011",
   F2: "\uE032",
   F5: "\uE035",
   F9: "\uE039",

@@ -78,6 +78,7 @@ describe("the installed package", { skip: missingPackage }, () => {
       ok: true,
       value: {
         folder: real,
+        remote: null,
         files: [path.join(real, "notes.md")],
         places: [],
         errors: ["Cannot open file: No such file or directory (os error 2)"],

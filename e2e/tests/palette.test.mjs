@@ -98,7 +98,7 @@ describe("palette, shortcuts and problems", () => {
       input: "Палитра команд",
       dialog: "Палитра команд",
       placeholder: "Палитра команд",
-      rows: 52,
+      rows: 53,
       active: "true",
       activeText: "Новый файлCtrl+N",
     });
