@@ -157,6 +157,11 @@ describe("a folder on another machine over SSH", () => {
       { what: "the save" },
     );
     assert.equal(read("main.py"), "x = 1\nprint('far away')\n");
+    // Python's language server runs there, started by the remote side.
+    await app.waitFor(
+      `return Object.values(window.__veltrane.getState().lspStatus).some((s) => s.phase === "running")`,
+      { what: "a language server running for main.py", timeout: 30000 },
+    );
 
     // Search runs there.
     await app.execute(
@@ -220,6 +225,11 @@ describe("a folder on another machine over SSH", () => {
       { what: "the save after the reconnection", timeout: 30000 },
     );
     assert.equal(read("main.py"), "x = 1\nprint('far away')\n\ny = 2");
+    // The language servers start again with the connection.
+    await app.waitFor(
+      `return Object.values(window.__veltrane.getState().lspStatus).some((s) => s.phase === "running")`,
+      { what: "the language server running again", timeout: 30000 },
+    );
   });
 
   test("the command line opens an ssh:// folder with the copy already there; failures say why", async () => {

@@ -521,9 +521,12 @@ async function load(): Promise<void> {
   store.subscribe((next, previous) => {
     if (
       next.languageServers !== previous.languageServers ||
-      next.languageServersOff !== previous.languageServersOff
+      next.languageServersOff !== previous.languageServersOff ||
+      next.remote?.uri !== previous.remote?.uri ||
+      (next.remote?.reconnections ?? 0) !== (previous.remote?.reconnections ?? 0)
     ) {
-      // Other commands for the servers, or one turned on or off: the sessions start again.
+      // Other commands for the servers, one turned on or off, or another machine (or the
+      // connection to it made again): the servers are asked for and their sessions start again.
       void connect();
       return;
     }
