@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -28,10 +29,11 @@ inline constexpr const char* kNoLanguageServersText =
 
 class ServerProcess {
  public:
-  // Starts `command` (command[0] looked up in PATH) in `folder`. Fails with the system's error
-  // text.
-  static Result<std::shared_ptr<ServerProcess>> start(const std::vector<std::string>& command,
-                                                      const std::string& folder);
+  // Starts `command` (command[0] looked up in PATH) in `folder`, with `environment` set on top
+  // of this program's own. Fails with the system's error text.
+  static Result<std::shared_ptr<ServerProcess>> start(
+      const std::vector<std::string>& command, const std::string& folder,
+      const std::vector<std::pair<std::string, std::string>>& environment = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

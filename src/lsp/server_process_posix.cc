@@ -64,8 +64,9 @@ ssize_t write_quietly(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-Result<std::shared_ptr<ServerProcess>> ServerProcess::start(const std::vector<std::string>& command,
-                                                            const std::string& folder) {
+Result<std::shared_ptr<ServerProcess>> ServerProcess::start(
+    const std::vector<std::string>& command, const std::string& folder,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
   if (command.empty()) return fail(system_error_text(ENOENT));
   ChildSpec lookup;
   lookup.program = command[0];
@@ -100,7 +101,22 @@ Result<std::shared_ptr<ServerProcess>> ServerProcess::start(const std::vector<st
   launch.error_fd = err_pipe[1];
   launch.folder = folder.c_str();
   launch.own_process_group = true;
-  auto started = launch_child(program->c_str(), argv.data(), environ, launch);
+  // This program's environment, with the given variables in place of any of the same name.
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    bool replaced = false;
+    for (const auto& [name, value] : environment) {
+      replaced = replaced || (text.size() > name.size() && text.substr(0, name.size()) == name &&
+                              text[name.size()] == '=');
+    }
+    if (!replaced) variables.emplace_back(text);
+  }
+  for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& text : variables) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  auto started = launch_child(program->c_str(), argv.data(), envp.data(), launch);
   close_all({in_pipe[0], out_pipe[1], err_pipe[1]});
   if (!started) {
     close_all({in_pipe[1], out_pipe[0], err_pipe[0], wake[0], wake[1]});

@@ -5,8 +5,9 @@
 
 namespace veltrane::lsp {
 
-Result<std::shared_ptr<ServerProcess>> ServerProcess::start(const std::vector<std::string>&,
-                                                            const std::string&) {
+Result<std::shared_ptr<ServerProcess>> ServerProcess::start(
+    const std::vector<std::string>&, const std::string&,
+    const std::vector<std::pair<std::string, std::string>>&) {
   return fail(kNoLanguageServersText);
 }
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -17,8 +19,8 @@ namespace fs = std::filesystem;
 // A control socket's path must fit a socket address (108 bytes with the 40 of ssh's %C name).
 constexpr std::size_t kLongestControlFolder = 60;
 
-Result<RemoteRouter*> router_of(const AppContext& context) {
-  auto* router = dynamic_cast<RemoteRouter*>(context.router.get());
+Result<std::shared_ptr<RemoteRouter>> router_of(const AppContext& context) {
+  auto router = std::dynamic_pointer_cast<RemoteRouter>(context.router);
   if (router == nullptr || !context.streams) {
     return fail("Remote folders are not available here");
   }
@@ -35,6 +37,13 @@ std::string control_folder(const AppContext& context) {
   return error ? std::string() : folder.string();
 }
 
+// The sessions still connecting or open, by their status stream, for the person's answers.
+std::mutex sessions_mutex;
+std::map<std::string, std::weak_ptr<RemoteSession>>& sessions_by_stream() {
+  static std::map<std::string, std::weak_ptr<RemoteSession>> sessions;
+  return sessions;
+}
+
 Result<Json> open_remote(const Args& args, const AppContext& context) {
   auto router = router_of(context);
   if (!router) return std::move(router).take_error();
@@ -46,16 +55,35 @@ Result<Json> open_remote(const Args& args, const AppContext& context) {
   settings.executable = this_executable();
   auto session = std::make_shared<RemoteSession>(*target, settings, context.streams);
   StreamWriter status = context.streams->open();
-  if (auto opened = session->open(status); !opened) {
-    status.end(opened.error());
-    return std::move(opened).take_error();
+  {
+    std::lock_guard lock(sessions_mutex);
+    auto& sessions = sessions_by_stream();
+    std::erase_if(sessions, [](const auto& entry) { return entry.second.expired(); });
+    sessions[status.id()] = session;
   }
-  (*router)->set(session);
-  Json reply = {{"uri", target->uri()},
-                {"label", target->label()},
-                {"root", target->path},
-                {"stream", status.id()}};
-  return reply;
+  // The stream's thread is the session's: it connects, then watches the connection until the
+  // folder is closed.
+  auto started = context.streams->start(status, [session, router = *router](StreamWriter out) {
+    session->run(out, [router, session] { router->set(session); });
+  });
+  return to_reply(std::move(started));
+}
+
+Result<Json> answer_remote(const Args& args, const AppContext&) {
+  std::shared_ptr<RemoteSession> session;
+  {
+    std::lock_guard lock(sessions_mutex);
+    auto found = sessions_by_stream().find(args.str("stream"));
+    if (found != sessions_by_stream().end()) session = found->second.lock();
+  }
+  int id = 0;
+  try {
+    id = std::stoi(args.str("id"));
+  } catch (...) {
+    return fail("The question is no longer asked");
+  }
+  if (!session) return fail("The question is no longer asked");
+  return to_reply(session->answer(id, args.optional_str("answer")));
 }
 
 std::string user_ssh_config() {
@@ -90,8 +118,14 @@ std::vector<std::string> configured_ssh_hosts(std::string_view config_text) {
 void register_remote_commands(CommandTable& table) {
   table.add({"remote_open",
              {{"uri", ArgType::kString}, {"configFile", ArgType::kOptionalString}},
-             Lane::kConcurrent,
+             Lane::kImmediate,
              open_remote});
+  table.add({"remote_answer",
+             {{"stream", ArgType::kString},
+              {"id", ArgType::kString},
+              {"answer", ArgType::kOptionalString}},
+             Lane::kImmediate,
+             answer_remote});
   table.add({"remote_close",
              {},
              Lane::kImmediate,

@@ -6,6 +6,7 @@
 
 #include "app/config.h"
 #include "base/child_process.h"
+#include "git/askpass.h"
 #include "lsp/server_process.h"
 #include "remote/local_system.h"
 #include "remote/serve.h"
@@ -56,10 +57,11 @@ struct Missing {
 // Starts ssh with the remote start script and reads until its first line of its own.
 Result<std::variant<Started, Missing>> start_server(const SshTarget& target,
                                                     const LinkSettings& settings,
-                                                    const std::string& prefix) {
-  std::vector<std::string> command = ssh_arguments(target, settings);
+                                                    const std::string& prefix,
+                                                    const EnvironmentVariables& asking) {
+  std::vector<std::string> command = ssh_arguments(target, settings, !asking.empty());
   command.push_back(remote_start_script(prefix));
-  auto process = lsp::ServerProcess::start(command, "");
+  auto process = lsp::ServerProcess::start(command, "", asking);
   if (!process) return fail("Cannot start ssh: " + process.error());
   std::string bytes;
   auto deadline = Clock::now() + kStartLimit;
@@ -93,10 +95,12 @@ Result<std::variant<Started, Missing>> start_server(const SshTarget& target,
               std::to_string(kStartLimit.count()) + " seconds");
 }
 
-Status copy_program(const SshTarget& target, const LinkSettings& settings) {
+Status copy_program(const SshTarget& target, const LinkSettings& settings,
+                    const EnvironmentVariables& asking) {
   ChildSpec spec;
   spec.program = settings.ssh_program;
-  auto arguments = ssh_arguments(target, settings);
+  spec.environment = asking;
+  auto arguments = ssh_arguments(target, settings, !asking.empty());
   spec.arguments.assign(arguments.begin() + 1, arguments.end());
   spec.arguments.push_back(remote_copy_script());
   spec.input_file = settings.executable;
@@ -115,10 +119,12 @@ Status copy_program(const SshTarget& target, const LinkSettings& settings) {
 
 }  // namespace
 
-std::vector<std::string> ssh_arguments(const SshTarget& target, const LinkSettings& settings) {
-  std::vector<std::string> arguments = {
-      settings.ssh_program,   "-T", "-o", "BatchMode=yes", "-o", "ServerAliveInterval=15", "-o",
-      "ServerAliveCountMax=3"};
+std::vector<std::string> ssh_arguments(const SshTarget& target, const LinkSettings& settings,
+                                       bool may_ask) {
+  std::vector<std::string> arguments = {settings.ssh_program,     "-T", "-o",
+                                        "ServerAliveInterval=15", "-o", "ServerAliveCountMax=3"};
+  // Without someone to ask, ssh must not wait for an answer on a terminal.
+  if (!may_ask) arguments.insert(arguments.begin() + 2, {"-o", "BatchMode=yes"});
   if (!settings.control_folder.empty()) {
     arguments.insert(arguments.end(),
                      {"-o", "ControlMaster=auto", "-o",
@@ -153,7 +159,16 @@ Result<std::shared_ptr<RemoteLink>> RemoteLink::connect(const SshTarget& target,
                                                         std::string stream_prefix,
                                                         std::shared_ptr<StreamHub> hub) {
   if (!valid_stream_prefix(stream_prefix)) return fail("Not a stream prefix: " + stream_prefix);
-  auto started = start_server(target, settings, stream_prefix);
+  // ssh's questions come to this program (started again as its SSH_ASKPASS) while it connects.
+  std::unique_ptr<AskpassServer> askpass;
+  EnvironmentVariables asking;
+  if (settings.ask) {
+    auto server = AskpassServer::start(settings.ask);
+    if (!server) return fail("Cannot connect to " + target.label() + ": " + server.error());
+    askpass = std::move(*server);
+    asking = askpass->variables();
+  }
+  auto started = start_server(target, settings, stream_prefix, asking);
   if (!started) return std::move(started).take_error();
   if (auto* missing = std::get_if<Missing>(&*started)) {
     SystemKind here = local_system();
@@ -163,10 +178,10 @@ Result<std::shared_ptr<RemoteLink>> RemoteLink::connect(const SshTarget& target,
                   ", which this copy of Veltrane Studio cannot run on. Install Veltrane Studio " +
                   config::kVersion + " there, so that veltrane-studio is on its PATH.");
     }
-    if (auto copied = copy_program(target, settings); !copied) {
+    if (auto copied = copy_program(target, settings, asking); !copied) {
       return std::move(copied).take_error();
     }
-    started = start_server(target, settings, stream_prefix);
+    started = start_server(target, settings, stream_prefix, asking);
     if (!started) return std::move(started).take_error();
     if (std::holds_alternative<Missing>(*started)) {
       return fail("Veltrane Studio was copied to " + target.label() + " but does not start there");

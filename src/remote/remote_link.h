@@ -31,11 +31,15 @@ struct LinkSettings {
   std::string config_file;     // ssh -F; empty: ssh's own (~/.ssh/config)
   std::string control_folder;  // where the shared connection's socket lives; empty: none shared
   std::string executable;      // this program, copied to the remote when it has none
+  // Answers what ssh asks (a password, a passphrase, a new host key); none declines. Without it
+  // ssh asks nobody and fails instead.
+  std::function<std::optional<std::string>(const std::string&)> ask;
 };
 
 // The arguments for ssh up to and including the host: no terminal, no questions on a terminal
 // (they would wait for nobody), one shared connection per host, and a dead peer noticed.
-std::vector<std::string> ssh_arguments(const SshTarget& target, const LinkSettings& settings);
+std::vector<std::string> ssh_arguments(const SshTarget& target, const LinkSettings& settings,
+                                       bool may_ask = false);
 
 // The remote side's start: the program on the remote's PATH when it is this version, else the
 // copy in the versioned folder under the remote user's data folder, else a line saying what the

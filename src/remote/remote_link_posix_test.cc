@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lsp/server_process.h"
 #include "remote/remote_link.h"
 #include "remote/remote_session.h"
 #include "remote/test_sshd.h"
@@ -48,6 +49,7 @@ class Receiver {
     }
   }
   std::string error(const std::string& id) { return streams_[id].error; }
+  const std::vector<Json>& events(const std::string& id) { return streams_[id].events; }
 
  private:
   struct Stream {
@@ -158,7 +160,7 @@ TEST_F(RemoteLinkTest, ALostConnectionIsMadeAgainAndACallMeanwhileWaitsForIt) {
   auto session = std::make_shared<RemoteSession>(target(), settings_, hub_);
   Receiver receiver(hub_);
   StreamWriter status = hub_->open();
-  ASSERT_TRUE(session->open(status));
+  ASSERT_TRUE(hub_->start(status, [session](StreamWriter out) { session->run(out, nullptr); }));
   auto states = [](const std::vector<Json>& events) {
     std::string all;
     for (const auto& event : events) all += event["state"].get<std::string>() + " ";
@@ -188,6 +190,67 @@ TEST_F(RemoteLinkTest, ALostConnectionIsMadeAgainAndACallMeanwhileWaitsForIt) {
   std::ifstream in(sshd_.file("work/a.txt"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\n");
   session->close();
+}
+
+// The program itself, headless, opens the folder: ssh starts it again to ask (as its
+// SSH_ASKPASS), the question comes out on the folder's stream and the answer goes in as a command.
+TEST_F(RemoteLinkTest, SshsQuestionsGoToThePersonAndTheirAnswersBack) {
+  for (std::string answer : {"no", "yes"}) {
+    Json open = {{"uri", "ssh://veltrane-test" + sshd_.file("work")},
+                 {"configFile", sshd_.file("config_ask_host")}};
+    auto program =
+        lsp::ServerProcess::start({VELTRANE_EXECUTABLE, "--data-dir=" + sshd_.file("data"),
+                                   "--invoke", "remote_open", open.dump()},
+                                  "");
+    ASSERT_TRUE(program) << program.error();
+    std::string output;
+    std::vector<Json> lines;
+    auto read_until = [&](const std::function<bool(const Json&)>& wanted) -> std::optional<Json> {
+      auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (std::chrono::steady_clock::now() < deadline) {
+        for (auto end = output.find('\n'); end != std::string::npos; end = output.find('\n')) {
+          Json line = Json::parse(output.substr(0, end), nullptr, false);
+          output.erase(0, end + 1);
+          lines.push_back(line);
+          if (wanted(line)) return line;
+        }
+        std::string more;
+        if ((*program)->exchange(more, 200ms) == lsp::ServerProcess::Read::kClosed &&
+            more.empty()) {
+          break;
+        }
+        output += more;
+      }
+      return std::nullopt;
+    };
+    auto stream = read_until([](const Json& line) { return line.is_string(); });
+    ASSERT_TRUE(stream) << (*program)->stderr_tail();
+    auto question = read_until([](const Json& line) { return line.contains("question"); });
+    ASSERT_TRUE(question) << (*program)->stderr_tail();
+    EXPECT_NE((*question)["question"]["text"].get<std::string>().find("authenticity"),
+              std::string::npos)
+        << question->dump();
+    Json reply = {{"invoke", "remote_answer"},
+                  {"args",
+                   {{"stream", *stream},
+                    {"id", std::to_string((*question)["question"]["id"].get<int>())},
+                    {"answer", answer}}}};
+    ASSERT_TRUE((*program)->write(reply.dump() + "\n"));
+    if (answer == "no") {
+      // Refused: the program ends, saying why.
+      read_until([](const Json&) { return false; });
+      int code = (*program)->wait_exit();
+      EXPECT_EQ(code, 1);
+      EXPECT_NE((*program)->stderr_tail().find("Host key verification failed"), std::string::npos)
+          << (*program)->stderr_tail();
+      continue;
+    }
+    auto connected = read_until([](const Json& line) { return line.contains("folder"); });
+    ASSERT_TRUE(connected) << (*program)->stderr_tail();
+    EXPECT_EQ((*connected)["folder"]["root"], sshd_.file("work"));
+    (*program)->terminate_group();
+    (*program)->wait_exit();
+  }
 }
 
 }  // namespace

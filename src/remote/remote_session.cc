@@ -60,29 +60,74 @@ RemoteSession::RemoteSession(SshTarget target, LinkSettings settings,
                              std::shared_ptr<StreamHub> hub)
     : target_(std::move(target)), settings_(std::move(settings)), hub_(std::move(hub)) {}
 
-RemoteSession::~RemoteSession() {
-  close();
-  if (supervisor_.joinable()) supervisor_.join();
-}
+RemoteSession::~RemoteSession() { close(); }
 
 Result<std::shared_ptr<RemoteLink>> RemoteSession::connect() {
-  return RemoteLink::connect(target_, settings_, next_stream_prefix(), hub_);
+  LinkSettings settings = settings_;
+  // ssh's questions (a password, a passphrase, a new host key) go to the person.
+  settings.ask = [weak =
+                      weak_from_this()](const std::string& question) -> std::optional<std::string> {
+    auto self = weak.lock();
+    return self ? self->ask(question) : std::nullopt;
+  };
+  return RemoteLink::connect(target_, settings, next_stream_prefix(), hub_);
 }
 
-Status RemoteSession::open(StreamWriter status) {
-  auto link = connect();
-  if (!link) return std::move(link).take_error();
+void RemoteSession::run(StreamWriter status, std::function<void()> connected) {
   {
     std::lock_guard lock(mutex_);
-    link_ = *link;
     status_ = status;
   }
   status.on_cancel([weak = weak_from_this()] {
     if (auto self = weak.lock()) self->close();
   });
+  auto link = connect();
+  if (!link) {
+    status.end(link.error());
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+      (*link)->close("The remote folder was closed");
+      return;
+    }
+    link_ = *link;
+  }
   watch(*link);
-  status.push(state_event("connected"));
-  supervisor_ = std::thread([this] { supervise(); });
+  if (connected) connected();
+  Json event = state_event("connected");
+  event["folder"] = {{"uri", target_.uri()}, {"label", target_.label()}, {"root", target_.path}};
+  status.push(event);
+  supervise();
+  status.end();
+}
+
+std::optional<std::string> RemoteSession::ask(const std::string& question) {
+  std::unique_lock lock(mutex_);
+  if (closed_ || !status_) return std::nullopt;
+  int id = ++last_question_;
+  asked_ = id;
+  answer_.reset();
+  auto status = *status_;
+  lock.unlock();
+  status.push({{"question", {{"id", id}, {"text", question}}}});
+  lock.lock();
+  // The person has a while to answer; ssh gives up on its own side too.
+  bool answered =
+      wake_.wait_for(lock, std::chrono::minutes(10), [&] { return closed_ || asked_ != id; });
+  if (!answered || closed_) return std::nullopt;
+  return std::exchange(answer_, std::nullopt);
+}
+
+Status RemoteSession::answer(int id, std::optional<std::string> answer) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || asked_ != id) return fail("The question is no longer asked");
+    asked_ = 0;
+    answer_ = std::move(answer);
+  }
+  wake_.notify_all();
   return Ok{};
 }
 
@@ -105,8 +150,9 @@ void RemoteSession::reconnect(std::string why) {
   if (status) status->push(state_event("reconnecting", why));
 }
 
-// Lives as long as the session: ssh started here ends with this process, not with a thread that
-// has finished (the kernel's parent-death signal follows the thread that started the child).
+// Runs on the session's own thread until it closes: ssh started here ends with this process, not
+// with a thread that has finished (the kernel's parent-death signal follows the thread that
+// started the child).
 void RemoteSession::supervise() {
   while (true) {
     {

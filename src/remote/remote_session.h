@@ -6,8 +6,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,8 +28,13 @@ class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
   RemoteSession(SshTarget target, LinkSettings settings, std::shared_ptr<StreamHub> hub);
   ~RemoteSession();
 
-  // Connects for the first time; the status stream then tells of losses and reconnections.
-  Status open(StreamWriter status);
+  // The session's life, on a thread of its own that lasts as long (its ssh children end with it):
+  // connects, asking the person through `status` what ssh asks; calls `connected` and says
+  // {"state": "connected", "folder": {uri, label, root}}; then tells of losses and
+  // reconnections until closed. A first connection that fails ends `status` with ssh's words.
+  void run(StreamWriter status, std::function<void()> connected);
+  // The person's answer to question `id` of the status stream; none declines.
+  Status answer(int id, std::optional<std::string> answer);
   // Ends the connection and any reconnecting; calls still waiting get an error.
   void close();
   // Sends the call now, or once reconnected.
@@ -44,6 +51,7 @@ class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
   void watch(const std::shared_ptr<RemoteLink>& link);
   void reconnect(std::string why);
   void supervise();
+  std::optional<std::string> ask(const std::string& question);
 
   const SshTarget target_;
   const LinkSettings settings_;
@@ -55,7 +63,9 @@ class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
   std::optional<StreamWriter> status_;
   bool closed_ = false;
   bool lost_ = false;
-  std::thread supervisor_;
+  int last_question_ = 0;
+  int asked_ = 0;  // the question waiting for its answer; 0: none
+  std::optional<std::string> answer_;
 };
 
 // The window's router: the calls for the open remote folder go to its session.

@@ -49,6 +49,9 @@ class TestSshd {
     write_config("config", "user_key", "known_hosts");
     write_config("config_other_key", "other_key", "known_hosts");
     write_config("config_unknown_host", "user_key", "empty_known_hosts");
+    // A host key nobody has seen, asked about.
+    write("asked_known_hosts", "");
+    write_config("config_ask_host", "user_key", "asked_known_hosts", "ask");
     // Privilege separation wants its folder when sshd runs as root.
     if (::geteuid() == 0) std::filesystem::create_directories("/run/sshd");
     std::string sshd = "/usr/sbin/sshd";
@@ -126,14 +129,14 @@ class TestSshd {
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(file(name)) << text;
   }
-  void write_config(const std::string& name, const std::string& key,
-                    const std::string& known_hosts) const {
+  void write_config(const std::string& name, const std::string& key, const std::string& known_hosts,
+                    const std::string& strict = "yes") const {
     write(name, "Host veltrane-test\n  HostName 127.0.0.1\n  Port " + std::to_string(port_) +
                     "\n  IdentityFile " + file(key) +
                     "\n  IdentitiesOnly yes\n  IdentityAgent none\n"
                     "  UserKnownHostsFile " +
-                    file(known_hosts) + "\n  StrictHostKeyChecking yes\n  SetEnv XDG_DATA_HOME=" +
-                    remote_data() + "\n");
+                    file(known_hosts) + "\n  StrictHostKeyChecking " + strict +
+                    "\n  SetEnv XDG_DATA_HOME=" + remote_data() + "\n");
   }
 
   TestFolder folder_;

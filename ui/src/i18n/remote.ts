@@ -12,6 +12,8 @@ const ru = {
   configFileHelp:
     "Пусто — настройки самого ssh (~/.ssh/config). Ключи, агент и known_hosts берутся оттуда же.",
   heading: "Удалённые папки",
+  closed: "Удалённая папка закрыта",
+  question: "ssh спрашивает",
 };
 
 const uk: typeof ru = {
@@ -25,6 +27,8 @@ const uk: typeof ru = {
   configFileHelp:
     "Порожньо — налаштування самого ssh (~/.ssh/config). Ключі, агент і known_hosts беруться звідти ж.",
   heading: "Віддалені теки",
+  closed: "Віддалену теку закрито",
+  question: "ssh питає",
 };
 
 const en: typeof ru = {
@@ -38,6 +42,8 @@ const en: typeof ru = {
   configFileHelp:
     "Empty: ssh's own configuration (~/.ssh/config). Keys, agent and known_hosts come from there too.",
   heading: "Remote folders",
+  closed: "The remote folder was closed",
+  question: "ssh asks",
 };
 
 export const remoteTexts: Record<Locale, typeof ru> = { ru, uk, en };

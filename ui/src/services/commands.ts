@@ -16,7 +16,6 @@ import type {
   SaveBackup,
   ReplaceOutcome,
   RemoteEvent,
-  RemoteOpened,
   ProgramTerminalEvent,
   TerminalEvent,
   WatchEvent,
@@ -195,10 +194,8 @@ export const COMMANDS = {
   startup_paths: spec<StartupPaths>()({}),
   account_config: spec<AccountConfig>()({}),
   stream_end: spec<boolean>()({ id: "string" }),
-  remote_open: spec<RemoteOpened & { stream: StreamStart<RemoteEvent> }>()({
-    uri: "string",
-    configFile: "string?",
-  }),
+  remote_open: spec<StreamStart<RemoteEvent>>()({ uri: "string", configFile: "string?" }),
+  remote_answer: spec<null>()({ stream: "string", id: "string", answer: "string?" }),
   remote_close: spec<null>()({}),
   ssh_hosts: spec<string[]>()({ configFile: "string?" }),
   stream_probe_start: spec<StreamStart<ProbeEvent>>()({

@@ -237,12 +237,16 @@ export interface GitBlameEvent {
   }[];
 }
 
-/** What the connection to a remote folder's machine says of itself. */
-export interface RemoteEvent {
-  state: "connected" | "reconnecting";
-  /** Why it is reconnecting: the lost connection's or the last attempt's words. */
-  message?: string;
-}
+/** What the connection to a remote folder's machine says of itself, and what ssh asks. */
+export type RemoteEvent =
+  | {
+      state: "connected" | "reconnecting";
+      /** Why it is reconnecting: the lost connection's or the last attempt's words. */
+      message?: string;
+      /** With the first "connected": the folder that is now open. */
+      folder?: RemoteOpened;
+    }
+  | { question: { id: number; text: string } };
 
 /** A remote folder as `remote_open` opened it. */
 export interface RemoteOpened {

@@ -326,38 +326,57 @@ describe("paths named on the command line", () => {
 
 describe("a folder on another machine", () => {
   const uri = "ssh://me@build:2222/srv/p";
-  function remote(opened: "ok" | "refused" = "ok") {
+  const folder = { uri, label: "me@build:2222", root: "/srv/p" };
+  function remote() {
     const backend = tableBackend({
-      remote_open: ({ uri: asked }) => {
-        if (opened === "refused") throw "Cannot connect to build: Permission denied (publickey).";
-        return { uri: asked, label: "me@build:2222", root: "/srv/p", stream: "r1-s1" };
-      },
+      remote_open: () => "s1",
+      remote_answer: () => null,
       remote_close: () => null,
       ssh_hosts: () => ["build", "gpu"],
       list_project: ({ root }) => (root === "/srv/p" ? [file("/srv/p/a.c")] : [file("/l/b.c")]),
     });
     const streams = createStreams(backend);
-    return { backend, streams, ...workbench(backend, { recentFolders: ["/l"] }, uri, streams) };
+    const say = (...events: unknown[]) => streams.receive([{ id: "s1", events }]);
+    const end = (error: string | null) =>
+      streams.receive([{ id: "s1", events: [], end: { error } }]);
+    return { backend, say, end, ...workbench(backend, { recentFolders: ["/l"] }, uri, streams) };
   }
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-  it("opens over its connection, follows the connection's state and is left for a local folder", async () => {
-    const { backend, streams, store, explorer } = remote();
-    await explorer.openRemoteFolderPrompt();
-    expect(store.getState()).toMatchObject({
-      root: "/srv/p",
-      remote: { uri, label: "me@build:2222", connection: "connected", reconnections: 0 },
-      recentFolders: [uri, "/l"],
-      notice: null,
-      homeVisible: false,
-    });
+  it("asks what ssh asks, opens over the connection, follows it and is left for a local folder", async () => {
+    const { backend, say, store, explorer } = remote();
+    const opening = explorer.openRemoteFolderPrompt();
+    await settle();
     expect(backend.calls.find(([cmd]) => cmd === "remote_open")?.[1]).toEqual({
       uri,
       configFile: null,
     });
+    await say({ question: { id: 1, text: "me@build's password: " } });
+    expect(store.getState().remoteQuestion).toEqual({
+      stream: "s1",
+      id: 1,
+      text: "me@build's password: ",
+      secret: true,
+    });
+    await explorer.answerRemoteQuestion("pw");
+    expect(backend.calls.at(-1)).toEqual([
+      "remote_answer",
+      { stream: "s1", id: "1", answer: "pw" },
+    ]);
+    await say({ state: "connected", folder });
+    await opening;
+    expect(store.getState()).toMatchObject({
+      root: "/srv/p",
+      remote: { uri, label: "me@build:2222", connection: "connected", reconnections: 0 },
+      remoteQuestion: null,
+      recentFolders: [uri, "/l"],
+      notice: null,
+      homeVisible: false,
+    });
 
-    await streams.receive([{ id: "r1-s1", events: [{ state: "reconnecting", message: "lost" }] }]);
+    await say({ state: "reconnecting", message: "lost" });
     expect(store.getState().remote).toMatchObject({ connection: "reconnecting", message: "lost" });
-    await streams.receive([{ id: "r1-s1", events: [{ state: "connected" }] }]);
+    await say({ state: "connected" });
     expect(store.getState().remote).toMatchObject({ connection: "connected", reconnections: 1 });
 
     await explorer.openRecentFolder("/l");
@@ -367,26 +386,38 @@ describe("a folder on another machine", () => {
   });
 
   it("a refused connection says why and keeps the folder that was open", async () => {
-    const { store, explorer, notice } = remote("refused");
+    const { end, store, explorer, notice } = remote();
     store.setState({ root: "/l" });
-    await explorer.openRemoteFolder(uri);
+    const opening = explorer.openRemoteFolder(uri);
+    await settle();
+    await end("Cannot connect to build: Permission denied (publickey).");
+    expect(await opening).toBe(false);
     expect(store.getState()).toMatchObject({ root: "/l", remote: null, recentFolders: ["/l"] });
     expect(notice()).toBe("Cannot connect to build: Permission denied (publickey).");
   });
 
   it("is opened from the recent list, which keeps its order, and from the command line", async () => {
-    const { store, explorer } = remote();
+    const { say, store, explorer, backend } = remote();
     store.setState({ recentFolders: ["/l", uri] });
-    await explorer.openRecentFolder(uri);
+    const fromRecent = explorer.openRecentFolder(uri);
+    await settle();
+    await say({ state: "connected", folder });
+    await fromRecent;
     expect(store.getState()).toMatchObject({ root: "/srv/p", recentFolders: ["/l", uri] });
 
     const named = tableBackend({
       startup_paths: () => ({ folder: "/l", remote: uri, files: [], places: [], errors: [] }),
-      remote_open: () => ({ uri, label: "me@build:2222", root: "/srv/p", stream: "r1-s1" }),
+      remote_open: () => "s1",
       list_project: () => [file("/srv/p/a.c")],
     });
-    const started = workbench(named, {}, null, createStreams(named));
-    await started.explorer.openStartupPaths();
+    const streams = createStreams(named);
+    const started = workbench(named, {}, null, streams);
+    const opening = started.explorer.openStartupPaths();
+    await settle();
+    await settle();
+    await streams.receive([{ id: "s1", events: [{ state: "connected", folder }] }]);
+    await opening;
     expect(started.store.getState()).toMatchObject({ root: "/srv/p", recentFolders: [uri] });
+    expect(backend.calls.some(([cmd]) => cmd === "remote_close")).toBe(false);
   });
 });

@@ -1,10 +1,11 @@
 import { isHostUnavailable, openDialog } from "../services/backend";
-import type { SearchHit, TreeNode } from "../services/records";
+import type { RemoteOpened, SearchHit, TreeNode } from "../services/records";
 import { showError, type FrameState } from "./frame";
 import type { HomeState } from "./home";
 import { baseName } from "./paths";
 import {
   isRemoteUri,
+  isSecretRemoteQuestion,
   openedRemote,
   remoteAfterEvent,
   remotePromptStart,
@@ -48,6 +49,7 @@ export function initialExplorer(stored: StoredFields): ExplorerState {
     recentFolders: stored.recentFolders,
     expandedDirs: {},
     remote: null,
+    remoteQuestion: null,
     sshConfigFile: stored.sshConfigFile,
   };
 }
@@ -133,39 +135,67 @@ export function explorerActions(
 
   /**
    * Connects to a folder's machine and opens the folder there; the recent list keeps its
-   * ssh:// address. The connection's later losses and returns reach `remote`.
+   * ssh:// address. What ssh asks goes to `remoteQuestion`; the connection's later losses and
+   * returns reach `remote`.
    */
   const openRemoteFolder = async (uri: string, recentOrder: "head" | "kept"): Promise<boolean> => {
     await leaveRemote();
     set({ notice: { text: `${services.text("remote.connecting")} ${uri}` } });
     const configFile = get().sshConfigFile.trim();
-    let opened;
+    let connected: (opened: RemoteOpened | null, failure: string | null) => void = () => undefined;
+    const outcome = new Promise<{ opened: RemoteOpened | null; failure: string | null }>(
+      (resolve) => (connected = (opened, failure) => resolve({ opened, failure })),
+    );
+    let stream = "";
     try {
-      opened = await services.streams.openRecord(
+      const subscription = await services.streams.open(
         "remote_open",
         {
-          // The first event (connected) comes before the reply: the state starts connected.
-          event: (event) =>
+          event: (event) => {
+            if ("question" in event) {
+              const { id, text } = event.question;
+              set({ remoteQuestion: { stream, id, text, secret: isSecretRemoteQuestion(text) } });
+              return;
+            }
+            if (event.folder !== undefined) {
+              set({ remoteQuestion: null });
+              connected(event.folder, null);
+              return;
+            }
             set((state) =>
               state.remote === null ? {} : { remote: remoteAfterEvent(state.remote, event) },
-            ),
-          end: () => undefined,
+            );
+          },
+          end: (error) => {
+            set((state) => ({
+              remoteQuestion: null,
+              // The folder was closed, or the connection could not be made.
+              remote: state.remote?.uri === uri ? null : state.remote,
+            }));
+            connected(null, error ?? services.text("remote.closed"));
+          },
         },
         { uri, configFile: configFile === "" ? null : configFile },
       );
+      stream = subscription.id;
     } catch (failure) {
       if (!isHostUnavailable(failure)) showError(store, failure);
       return false;
     }
-    set({ remote: openedRemote(opened.reply), notice: null });
-    const root = opened.reply.root;
+    const { opened, failure } = await outcome;
+    if (opened === null) {
+      set({ notice: { text: failure ?? "" } });
+      return false;
+    }
+    set({ remote: openedRemote(opened), notice: null });
+    const root = opened.root;
     if (!(await loadTree(root))) return false;
     enterFolder(root);
     set((state) => ({
       homeVisible: false,
       recentFolders:
-        recentOrder === "head" || !state.recentFolders.includes(opened.reply.uri)
-          ? withRecentFolder(state.recentFolders, opened.reply.uri)
+        recentOrder === "head" || !state.recentFolders.includes(opened.uri)
+          ? withRecentFolder(state.recentFolders, opened.uri)
           : state.recentFolders,
     }));
     return true;
@@ -245,6 +275,22 @@ export function explorerActions(
     openRemoteFolder: (uri: string) => openRemoteFolder(uri, "head"),
 
     setSshConfigFile: (sshConfigFile: string) => set({ sshConfigFile }),
+
+    /** The person's answer to what ssh asked; null declines. */
+    answerRemoteQuestion: async (answer: string | null) => {
+      const question = get().remoteQuestion;
+      if (question === null) return;
+      set({ remoteQuestion: null });
+      try {
+        await backend.invoke("remote_answer", {
+          stream: question.stream,
+          id: String(question.id),
+          answer,
+        });
+      } catch (failure) {
+        showError(store, failure);
+      }
+    },
 
     /** Refreshes the tree of the open folder, keeping expanded rows expanded. */
     refreshTree: async () => {

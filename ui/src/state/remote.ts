@@ -14,9 +14,19 @@ export interface RemoteFolder extends RemoteOpened {
   reconnections: number;
 }
 
+/** What ssh asks while it connects (a password, a passphrase, a new host key). */
+export interface RemoteQuestion {
+  stream: string;
+  id: number;
+  text: string;
+  /** Whether the answer is typed hidden (a password or a passphrase). */
+  secret: boolean;
+}
+
 export interface RemoteState {
   /** The open folder's machine, when it is not this one. */
   remote: RemoteFolder | null;
+  remoteQuestion: RemoteQuestion | null;
 }
 
 /** Whether a recent entry or a path names a folder on another machine. */
@@ -36,7 +46,10 @@ export function openedRemote(opened: RemoteOpened): RemoteFolder {
 }
 
 /** The remote folder after an event of its connection. */
-export function remoteAfterEvent(remote: RemoteFolder, event: RemoteEvent): RemoteFolder {
+export function remoteAfterEvent(
+  remote: RemoteFolder,
+  event: Exclude<RemoteEvent, { question: unknown }>,
+): RemoteFolder {
   if (event.state === "reconnecting") {
     return { ...remote, connection: "reconnecting", message: event.message ?? null };
   }
@@ -72,4 +85,9 @@ export function remotePromptStart(hosts: readonly string[]): string {
 /** The open folder's name as the bars show it: with its machine when that is another one. */
 export function folderLabel(root: string, remote: RemoteFolder | null): string {
   return remote === null ? baseName(root) : `${remote.label}: ${baseName(root)}`;
+}
+
+/** Whether ssh asks for something typed hidden: a password or a key's passphrase. */
+export function isSecretRemoteQuestion(text: string): boolean {
+  return /password|passphrase|PIN/i.test(text);
 }

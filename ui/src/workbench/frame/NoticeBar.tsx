@@ -1,4 +1,5 @@
-import { CircleAlert, Server, X } from "lucide-react";
+import { useState, type FormEvent } from "react";
+import { CircleAlert, KeyRound, Server, X } from "lucide-react";
 import { actions, useMessage, useText, useWorkbench } from "../../app/store";
 
 /** The notice bar: errors and short confirmations, one look for both. */
@@ -35,5 +36,50 @@ export function RemoteBar() {
         {remote.message !== null && ` (${remote.message})`}
       </span>
     </div>
+  );
+}
+
+/** What ssh asks while it connects to a remote folder's machine, and the person's answer. */
+export function RemoteQuestionBar() {
+  const text = useText();
+  const question = useWorkbench((s) => s.remoteQuestion);
+  const [answer, setAnswer] = useState("");
+  if (question === null) return null;
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    const given = answer;
+    setAnswer("");
+    void actions.explorer.answerRemoteQuestion(given);
+  };
+  return (
+    <form className="notice-bar remote-question" onSubmit={submit} key={question.id}>
+      <KeyRound size={15} className="notice-icon" aria-hidden />
+      <label className="remote-question-label">
+        <span className="remote-question-title">{text("remote.question")}</span>
+        <span className="remote-question-text">{question.text}</span>
+        <input
+          className="remote-question-input"
+          type={question.secret ? "password" : "text"}
+          autoComplete="off"
+          spellCheck={false}
+          autoFocus
+          value={answer}
+          onChange={(event) => setAnswer(event.target.value)}
+        />
+      </label>
+      <button type="submit" className="remote-question-button">
+        {text("git.answer")}
+      </button>
+      <button
+        type="button"
+        className="remote-question-button"
+        onClick={() => {
+          setAnswer("");
+          void actions.explorer.answerRemoteQuestion(null);
+        }}
+      >
+        {text("git.cancel")}
+      </button>
+    </form>
   );
 }

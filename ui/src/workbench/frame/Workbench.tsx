@@ -48,6 +48,7 @@ const DiskBar = lazyNamed(() => import("./EditorBars"), "DiskBar");
 const StatsStrip = lazyNamed(() => import("./EditorBars"), "StatsStrip");
 const NoticeBar = lazyNamed(() => import("./NoticeBar"), "NoticeBar");
 const RemoteBar = lazyNamed(() => import("./NoticeBar"), "RemoteBar");
+const RemoteQuestionBar = lazyNamed(() => import("./NoticeBar"), "RemoteQuestionBar");
 // The activity bar's icons follow the first chunk; its column is held in place meanwhile.
 const ActivityBar = lazyNamed(() => import("./ActivityBar"), "ActivityBar");
 
@@ -238,6 +239,7 @@ export function Workbench() {
             {debugConsoleOpen && <DebugConsole />}
           </Slot>
           <Slot>
+            <RemoteQuestionBar />
             <RemoteBar />
             <NoticeBar />
           </Slot>
