@@ -53,11 +53,23 @@ TEST(CommandLine, ParsesOptionsPathsAndInvocations) {
       {{"-"}, "Unknown option: -"},
       {{"--frobnicate"}, "Unknown option: --frobnicate"},
       {{"--invoke"}, "--invoke needs a command name"},
+      {{"--serve=r1/"}, "--serve takes letters, digits and -: r1/"},
+      {{"--serve", "a.txt"}, "--serve takes no paths to open: a.txt"},
   };
   for (const auto& [args, error] : refused) {
     auto options = parse_command_line(args);
     ASSERT_FALSE(options.ok()) << args.front();
     EXPECT_EQ(options.error(), error);
+  }
+}
+
+TEST(CommandLine, ServesWithTheStreamPrefixGiven) {
+  for (const auto& [arg, prefix] :
+       {std::pair<std::string, std::string>{"--serve", ""}, {"--serve=r12-", "r12-"}}) {
+    auto options = parse_command_line({arg});
+    ASSERT_TRUE(options.ok()) << options.error();
+    EXPECT_EQ(options->mode, StartOptions::Mode::kServe);
+    EXPECT_EQ(options->stream_prefix, prefix);
   }
 }
 
@@ -135,6 +147,15 @@ TEST(StartupPaths, ResolvesFoldersAndFilesAndReportsMissingOnes) {
     EXPECT_EQ(paths.errors, c.errors);
   }
 
+  // A folder on another machine is passed on in its plain form, the first one only; a bad
+  // address is an error of its own, and a local folder beside it still opens.
+  StartupPaths remote = resolve_startup_paths(
+      {"ssh://me@build:2222/srv/a%20b/", "ssh://second/x", "ssh://-x/y", dir.str("proj")});
+  EXPECT_EQ(remote.remote, "ssh://me@build:2222/srv/a%20b");
+  EXPECT_EQ(remote.folder, under(root, "proj"));
+  ASSERT_EQ(remote.errors.size(), 1u);
+  EXPECT_NE(remote.errors[0].find("is not a host name"), std::string::npos) << remote.errors[0];
+
   // Relative to the current folder, as a shell passes them.
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path() / "proj");
@@ -151,6 +172,7 @@ TEST(StartupPaths, ResolvesFoldersAndFilesAndReportsMissingOnes) {
   auto reply = dispatcher.call("startup_paths", Json::object());
   ASSERT_TRUE(reply.ok()) << reply.error();
   Json expected = {{"folder", under(root, "proj")},
+                   {"remote", nullptr},
                    {"files", Json::array()},
                    {"places", Json::array()},
                    {"errors", {missing}}};
