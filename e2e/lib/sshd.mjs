@@ -56,6 +56,24 @@ export async function startSshd() {
     .join(" ");
   fs.writeFileSync(file("known_hosts"), `[127.0.0.1]:${port} ${hostKey}\n`);
   const remoteData = file("remote-data");
+  const config = (knownHosts, strict) => [
+    "Host veltrane-test",
+    "  HostName 127.0.0.1",
+    `  Port ${port}`,
+    `  IdentityFile ${file("user_key")}`,
+    "  IdentitiesOnly yes",
+    "  IdentityAgent none",
+    `  UserKnownHostsFile ${file(knownHosts)}`,
+    `  StrictHostKeyChecking ${strict}`,
+    `  SetEnv XDG_DATA_HOME=${remoteData}`,
+    "",
+  ];
+  // A host key nobody has seen yet, which ssh asks about.
+  fs.writeFileSync(file("asked_known_hosts"), "");
+  fs.writeFileSync(
+    file("config_ask"),
+    config("asked_known_hosts", "ask").join("\n"),
+  );
   fs.writeFileSync(
     file("config"),
     [
@@ -89,6 +107,7 @@ export async function startSshd() {
   }
   return {
     config: file("config"),
+    askingConfig: file("config_ask"),
     remoteData,
     copiedProgram: path.join(
       remoteData,

@@ -270,5 +270,32 @@ describe("a folder on another machine over SSH", () => {
       await app.execute("return window.__veltrane.getState().root"),
       project,
     );
+
+    // A host key not seen before: ssh's question is asked in the page and answered there.
+    await app.execute(
+      `window.__veltrane.setState({ settingsOpen: true, settingsTab: "workspace" })`,
+    );
+    await app.waitFor(`return document.querySelector(".ssh-config-input")`, {
+      what: "the SSH configuration field",
+    });
+    await app.click(".ssh-config-input");
+    await app.press([Key.Control, "a"]);
+    await app.typeKeys(sshd.askingConfig);
+    await app.press([Key.Escape]);
+    await openRemoteFromPalette(app, uri);
+    const asked = await app.waitFor(
+      `return document.querySelector(".remote-question-text")?.textContent`,
+      { what: "ssh's question in the page", timeout: 30000 },
+    );
+    assert.match(asked, /authenticity/);
+    await app.screenshot("remote-question");
+    await app.click(".remote-question-input");
+    await app.typeKeys("yes");
+    await app.press([Key.Enter]);
+    await app.waitFor(
+      `return window.__veltrane.getState().remote?.connection === "connected" &&
+              document.querySelector(".remote-question") === null`,
+      { what: "the folder open after the answer", timeout: 30000 },
+    );
   });
 });
