@@ -64,6 +64,10 @@ export function watchOpenFolder(): void {
 
   follow(store.getState().root);
   store.subscribe((next, previous) => {
+    // Open documents read before the remote folder's connection existed are read again there.
+    if (next.remote !== null && next.remote.uri !== previous.remote?.uri) {
+      void actions.tabs.filesChanged([], true);
+    }
     if (next.root !== previous.root) {
       follow(next.root);
       return;
