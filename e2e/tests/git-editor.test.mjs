@@ -483,6 +483,83 @@ describe("Git in the editor", () => {
     );
   });
 
+  test("the marks stay exact over edits made pause after pause", async () => {
+    const file = path.join(repo, "steps.txt");
+    fs.writeFileSync(file, "a\nb\nc\nd\ne\nf\n");
+    git(repo, "add", "steps.txt");
+    git(repo, "commit", "-q", "-m", "steps");
+    await open(file);
+    await marks([], "steps.txt as committed");
+    const edit = (range, text) =>
+      app.execute(
+        `const e = window.__veltrane.editor();
+         e.executeEdits("test", arguments[0].map((range) => ({ range, text: arguments[1] })));`,
+        range,
+        text,
+      );
+    const at = (line, column, endLine = line, endColumn = column) => ({
+      startLineNumber: line,
+      startColumn: column,
+      endLineNumber: endLine,
+      endColumn,
+    });
+    await goTo(2, 2);
+    await app.typeKeys("x");
+    await marks([["modified", 2, 2]], "a letter typed");
+    await goTo(4, 2);
+    await app.press([Key.Enter]);
+    await app.typeKeys("new");
+    await marks(
+      [
+        ["modified", 2, 2],
+        ["added", 5, 5],
+      ],
+      "a line added",
+    );
+    // Two places edited at once, then the final line end taken away and a last line added.
+    await edit([at(1, 2), at(7, 2)], "1");
+    await marks(
+      [
+        ["modified", 1, 2],
+        ["added", 5, 5],
+        ["modified", 7, 7],
+      ],
+      "two places edited at once",
+    );
+    await edit([at(7, 3, 8, 1)], "");
+    await marks(
+      [
+        ["modified", 1, 2],
+        ["added", 5, 5],
+        ["modified", 7, 7],
+      ],
+      "the final line end taken away",
+    );
+    await edit([at(7, 3)], "\ng");
+    await marks(
+      [
+        ["modified", 1, 2],
+        ["added", 5, 5],
+        ["modified", 7, 8],
+      ],
+      "a last line without a line end",
+    );
+    await edit([at(4, 2, 5, 1)], "");
+    await marks(
+      [
+        ["modified", 1, 2],
+        ["modified", 4, 4],
+        ["modified", 6, 7],
+      ],
+      "two lines joined",
+    );
+    await app.execute(
+      `const e = window.__veltrane.editor();
+       e.executeEdits("test", [{ range: e.getModel().getFullModelRange(), text: "a\\nb\\nc\\nd\\ne\\nf\\n" }]);`,
+    );
+    await marks([], "the committed text again");
+  });
+
   test("no marks and no errors where none belong", async () => {
     const outside = makeTempDir("veltrane-e2e-outside-");
     fs.writeFileSync(path.join(outside, "plain.txt"), "p\n");

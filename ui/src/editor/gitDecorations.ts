@@ -12,6 +12,7 @@ import { changeAtLine, hunkPatch, nextChange, revertEdit } from "../state/gitHun
 import { changeMarks } from "../state/changeMarks";
 import { lineChanges, lineMarks, splitLines, type LineChange } from "../state/lineDiff";
 import { windowTimers } from "../services/timers";
+import { followLines, type FollowedLines } from "./followedLines";
 import LineDiffWorker from "./lineDiff.worker?worker";
 import { monaco } from "./monaco";
 import "./gitMarks.css";
@@ -26,6 +27,8 @@ type Editor = monaco.editor.IStandaloneCodeEditor;
 
 let worker: Worker | null = null;
 let workerIndex: string | null = null;
+/** Counts the workers started: each new one is sent a document's whole text first. */
+let workerRun = 0;
 let nextSeq = 0;
 /** Answers the worker owes, by request; null: compute it here after all. */
 const waiting = new Map<number, (changes: LineChange[] | null) => void>();
@@ -42,12 +45,23 @@ function stopWorker() {
   for (const answer of asked) answer([]);
 }
 
-/** The changes from `index` to `text`, computed in the worker (here only if it cannot run). */
-function diffAway(index: string, text: string): Promise<LineChange[]> {
-  const here = () => Promise.resolve(lineChanges(splitLines(index), splitLines(text)));
+/** The worker forgets its copy of a document's lines. */
+function dropFromWorker(doc: FollowedLines) {
+  worker?.postMessage({ drop: doc.id });
+}
+
+/**
+ * The changes from `index` to the document's text as it is now, computed in the worker (here only
+ * if it cannot run), which is sent only the lines edited since its last diff of the document.
+ */
+function diffAway(index: string, doc: FollowedLines): Promise<LineChange[]> {
+  const here = () => Promise.resolve(lineChanges(splitLines(index), splitLines(doc.text())));
   if (workerFailed) return here();
   try {
-    worker ??= new LineDiffWorker();
+    if (worker === null) {
+      worker = new LineDiffWorker();
+      workerRun++;
+    }
   } catch {
     workerFailed = true;
     return here();
@@ -69,9 +83,14 @@ function diffAway(index: string, text: string): Promise<LineChange[]> {
   const seq = nextSeq++;
   const sendIndex = workerIndex !== index;
   workerIndex = index;
-  running.postMessage(sendIndex ? { seq, index, text } : { seq, text });
+  running.postMessage({
+    seq,
+    doc: doc.id,
+    ...(sendIndex ? { index } : {}),
+    ...doc.update(workerRun),
+  });
   return new Promise<LineChange[] | null>((resolve) => waiting.set(seq, resolve)).then(
-    (changes) => changes ?? lineChanges(splitLines(index), splitLines(text)),
+    (changes) => changes ?? lineChanges(splitLines(index), splitLines(doc.text())),
   );
 }
 
@@ -109,9 +128,30 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
 
   const text = (key: Parameters<typeof t>[1]) => t(store.getState().locale, key);
 
+  // The kinds of the marks last set, in order; their lines are where the editor has moved them.
+  let drawnKinds: LineChange["kind"][] = [];
   const draw = (changes: LineChange[]) => {
+    const next = lineMarks(changes);
+    // Marks the same as those shown are not set again: nothing in the margin or the overview
+    // ruler is drawn anew for them.
+    const shown = decorations.getRanges();
+    const same =
+      shown.length === next.length &&
+      next.every(
+        (mark, which) =>
+          mark.kind === drawnKinds[which] &&
+          shown[which].startLineNumber === mark.startLine &&
+          shown[which].endLineNumber === mark.endLine,
+      );
+    if (!same) setMarks(next);
+    document.documentElement.dataset.gitMarks = String(model.getVersionId());
+    // A shown hunk follows the text: it closes when its change is gone.
+    if (zone !== null && zone.change >= changes.length) closeZone();
+  };
+  const setMarks = (next: ReturnType<typeof lineMarks>) => {
+    drawnKinds = next.map((mark) => mark.kind);
     decorations.set(
-      lineMarks(changes).map((mark) => ({
+      next.map((mark) => ({
         range: new monaco.Range(mark.startLine, 1, mark.endLine, 1),
         options: {
           isWholeLine: true,
@@ -123,18 +163,16 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
         },
       })),
     );
-    document.documentElement.dataset.gitMarks = String(model.getVersionId());
-    // A shown hunk follows the text: it closes when its change is gone.
-    if (zone !== null && zone.change >= changes.length) closeZone();
   };
 
+  const followed = followLines(model);
   const marks = changeMarks(
     {
       text: () => model.getValue(),
       version: () => model.getVersionId(),
       draw,
       drawConflicts: (conflicted) => drawConflicts(conflicted),
-      diff: diffAway,
+      diff: (index) => diffAway(index, followed),
       stopDiff: stopWorker,
     },
     hostBackend,
@@ -450,8 +488,11 @@ export function attachGitMarks(editor: Editor, model: monaco.editor.ITextModel, 
     dispose: () => {
       cancelFirstLook();
       marks.dispose();
+      followed.dispose();
+      dropFromWorker(followed);
       closeZone();
       decorations.clear();
+      drawnKinds = [];
       conflictDecorations.clear();
       editor.changeViewZones((access) => {
         for (const id of conflictZones) access.removeZone(id);

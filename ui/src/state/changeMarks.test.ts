@@ -40,9 +40,9 @@ function setUp(on: boolean, answers: { index?: IndexText; conflicts?: string[] }
       version: () => doc.version,
       draw: (changes) => drawn.push(changes),
       drawConflicts: (conflicted) => conflictDraws.push(conflicted),
-      diff: (index, text) => {
-        diffs.push(text);
-        return Promise.resolve(lineChanges(splitLines(index), splitLines(text)));
+      diff: (index) => {
+        diffs.push(doc.text);
+        return Promise.resolve(lineChanges(splitLines(index), splitLines(doc.text)));
       },
       stopDiff: () => stopped++,
     },

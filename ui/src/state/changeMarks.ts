@@ -20,8 +20,8 @@ export interface MarksHost {
   draw(changes: LineChange[]): void;
   /** Draws the conflict blocks of the text, or none when the file is not in conflict. */
   drawConflicts(conflicted: boolean): void;
-  /** The changes from `index` to `text`, away from the typing path. */
-  diff(index: string, text: string): Promise<LineChange[]>;
+  /** The changes from `index` to the text as it is now, away from the typing path. */
+  diff(index: string): Promise<LineChange[]>;
   /** Ends whatever runs the diff away from the page. */
   stopDiff(): void;
 }
@@ -69,7 +69,7 @@ export function changeMarks(
       return;
     }
     const version = host.version();
-    const found = await host.diff(index, host.text());
+    const found = await host.diff(index);
     // A newer edit has its own update; marks turned off meanwhile are not drawn.
     if (disposed || !enabled || version !== host.version()) return;
     changes = found;
