@@ -309,6 +309,11 @@ describe("run and debug", () => {
          editor.getPosition().lineNumber === 2;`,
       { what: "lib.c at line 2" },
     );
+    // The finding is drawn in lib.c's editor as a squiggle of its own, not counted twice.
+    await app.waitFor(
+      `return window.__veltrane.markers().some((m) => m.owner === "tasks" && m.startLineNumber === 2 && m.severity === 8)`,
+      { what: "the task's squiggle on line 2" },
+    );
 
     // Fixed and built again: the problem is gone.
     fs.writeFileSync(

@@ -14,6 +14,7 @@ import { attachGitMarks } from "./gitDecorations";
 import { monaco } from "./monaco";
 import { stopLanguageServices } from "./languageService";
 import { startLanguageServers } from "./languageServers";
+import { startTaskMarkers } from "./taskMarkers";
 import { attachDebugging } from "./debugging";
 import { keepOverlaysInside } from "./overlayWidth";
 import { typeDirectly } from "./directTyping";
@@ -133,6 +134,7 @@ export default function CodeEditor({
           startLineNumber: marker.startLineNumber,
           message: marker.message,
           severity: marker.severity,
+          owner: marker.owner,
         })),
     };
     activeEditor.set(handle);
@@ -220,6 +222,7 @@ export default function CodeEditor({
 
     defineEditorThemes(monaco.editor, store.getState().theme);
     startLanguageServers();
+    startTaskMarkers();
     actions.tabs.markEditorReady();
     document.documentElement.dataset.editorReady = "true";
     // The editor takes the keys unless the person is typing somewhere else while it loaded.

@@ -9,6 +9,8 @@ export interface EditorMarker {
   message: string;
   /** 8 is an error. */
   severity: number;
+  /** Who set it: a language server's session, the tasks' findings. */
+  owner?: string;
 }
 
 export interface EditorHandle {

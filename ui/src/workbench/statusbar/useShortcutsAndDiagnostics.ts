@@ -1,5 +1,6 @@
 import { useEffect } from "react";
 import { commands } from "../../app/commands";
+import { TASK_MARKER_OWNER } from "../../state/taskMarkers";
 import { actions, store } from "../../app/store";
 import { activeEditor } from "../../services/activeEditor";
 import { windowTimers } from "../../services/timers";
@@ -42,7 +43,10 @@ export function useShortcutsAndDiagnostics(): void {
     const stopPoll = startDiagnosticsPoll(
       windowTimers,
       pageVisibility,
-      () => activeEditor.current?.markers() ?? null,
+      // The tasks' findings have their own list beside these.
+      () =>
+        activeEditor.current?.markers().filter((marker) => marker.owner !== TASK_MARKER_OWNER) ??
+        null,
       actions.statusbar.takeMarkers,
     );
     return () => {
