@@ -74,21 +74,7 @@ export async function startSshd() {
     file("config_ask"),
     config("asked_known_hosts", "ask").join("\n"),
   );
-  fs.writeFileSync(
-    file("config"),
-    [
-      "Host veltrane-test",
-      "  HostName 127.0.0.1",
-      `  Port ${port}`,
-      `  IdentityFile ${file("user_key")}`,
-      "  IdentitiesOnly yes",
-      "  IdentityAgent none",
-      `  UserKnownHostsFile ${file("known_hosts")}`,
-      "  StrictHostKeyChecking yes",
-      `  SetEnv XDG_DATA_HOME=${remoteData}`,
-      "",
-    ].join("\n"),
-  );
+  fs.writeFileSync(file("config"), config("known_hosts", "yes").join("\n"));
   // Privilege separation wants its folder when sshd runs as root.
   if (process.getuid?.() === 0) fs.mkdirSync("/run/sshd", { recursive: true });
   const sshd = spawn(
