@@ -38,9 +38,11 @@ window.set_input_focus(X.RevertToParent, X.CurrentTime)
 d.sync()
 drain(0.5)
 for _ in range(count):
+    drain(0.15)  # what was still being drawn
+    # Cleared only now: a report ends with the first drawing after a clear, so a paint during the
+    # wait above (a blinking caret) would otherwise leave the key's own drawing unreported.
     d.damage_subtract(report)
     d.sync()
-    drain(0.15)  # what was still being drawn
     start = time.monotonic()
     xtest.fake_input(d, X.KeyPress, keycode)
     xtest.fake_input(d, X.KeyRelease, keycode)
