@@ -54,6 +54,30 @@ function echoLatencies(windowId) {
 const percentile = (sorted, p) =>
   sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 
+// Page-side marks of each key's way (ms after its keydown): the stream's batch with the echo
+// arriving, the terminal's rows changing (its render frame), and the frame after that one.
+const traceHops = `
+  const hops = (window.__echoHops = []);
+  let key = null;
+  document.addEventListener("keydown", () => hops.push((key = { down: performance.now() })), true);
+  const receive = window.__veltraneEvents;
+  window.__veltraneEvents = (batch) => {
+    if (key !== null && key.batch === undefined) key.batch = performance.now() - key.down;
+    return receive(batch);
+  };
+  new MutationObserver(() => {
+    if (key === null || key.rows !== undefined) return;
+    const drawn = key;
+    drawn.rows = performance.now() - drawn.down;
+    requestAnimationFrame(() => (drawn.frame = performance.now() - drawn.down));
+  }).observe(document.querySelector(".shell-view .xterm-rows"), {
+    subtree: true,
+    childList: true,
+    characterData: true,
+  });
+`;
+let hops = [];
+
 await ensureDisplay();
 const results = {};
 
@@ -69,7 +93,9 @@ const results = {};
         what: "the shell's prompt",
       },
     );
+    await app.execute(traceHops);
     const echo = echoLatencies(app.xWindowId());
+    hops = await app.execute("return window.__echoHops");
     const result = path.join(work, "veltrane-cat.txt");
     await app.typeKeys("\u0015" + catCommand(result));
     const ms = await waitForFile(result);
@@ -112,6 +138,17 @@ for (const [name, { cat, echo }] of Object.entries(results)) {
     `${name.padEnd(16)} cat ${String(cat).padStart(7)}   echo p50 ${percentile(echo, 0.5).toFixed(2).padStart(6)} p95 ${percentile(echo, 0.95).toFixed(2).padStart(6)}  (${echo.length} keys drawn)`,
   );
 }
+const hop = (name) =>
+  percentile(
+    hops
+      .map((entry) => entry[name])
+      .filter((value) => value !== undefined)
+      .sort((a, b) => a - b),
+    0.5,
+  )?.toFixed(1);
+console.log(
+  `Veltrane Studio p50 after keydown: echo's batch ${hop("batch")}, rows drawn ${hop("rows")}, next frame ${hop("frame")}`,
+);
 const ours = results["Veltrane Studio"];
 console.log(
   `ratio to xterm: cat ${(ours.cat / results.xterm.cat).toFixed(2)}x, echo p50 ${(percentile(ours.echo, 0.5) / percentile(results.xterm.echo, 0.5)).toFixed(2)}x, p95 ${(percentile(ours.echo, 0.95) / percentile(results.xterm.echo, 0.95)).toFixed(2)}x`,
