@@ -10,6 +10,8 @@ import { findPathLinks, resolveTerminalPath } from "../../state/terminalLinks";
 // stream of the shell's output. They live here, not in the view, so that a shell keeps running
 // (and printing) while the panel is closed or another tab is shown.
 
+/** Output up to this size, with nothing else waiting to be drawn, is drawn as soon as it is read. */
+const ECHO_BYTES = 1024;
 /** How many lines each terminal keeps above its screen. */
 const SCROLLBACK = 5000;
 /** Output handed to the terminal but not yet drawn, past which the back end waits. */
@@ -106,6 +108,29 @@ function linkPlaces(shell: Shell, folder: string | null) {
   });
 }
 
+/** The part of xterm.js that puts off drawing until the next animation frame. */
+interface FrameDebouncer {
+  _animationFrame?: number;
+  _innerRefresh?: () => void;
+}
+
+/**
+ * Draws the rows a terminal has waiting now instead of on the next animation frame. WebKit paints a
+ * change made outside a frame at once, so a key's echo drawn here reaches the screen about a frame
+ * (8 ms on average) sooner. xterm.js has no public call for it: when its internals are not as this
+ * expects, the terminal simply draws on its frame as usual.
+ */
+function drawNow(terminal: Terminal): void {
+  const core = (terminal as unknown as { _core?: { _renderService?: unknown } })._core;
+  const service = core?._renderService as { _renderDebouncer?: FrameDebouncer } | undefined;
+  const debouncer = service?._renderDebouncer;
+  if (debouncer?._animationFrame === undefined || typeof debouncer._innerRefresh !== "function") {
+    return;
+  }
+  cancelAnimationFrame(debouncer._animationFrame);
+  debouncer._innerRefresh();
+}
+
 function onEvent(key: number, shell: Shell, event: TerminalEvent): void | Promise<void> {
   if ("exit" in event) {
     shell.ended = true;
@@ -118,6 +143,9 @@ function onEvent(key: number, shell: Shell, event: TerminalEvent): void | Promis
   const drawn = new Promise<void>((resolve) =>
     shell.terminal.write(bytes, () => {
       shell.backlog -= bytes.length;
+      // A little output on its own, such as a typed key's echo, is not held for the next frame;
+      // a flood of output still draws once a frame.
+      if (bytes.length <= ECHO_BYTES && shell.backlog === 0) drawNow(shell.terminal);
       resolve();
     }),
   );
