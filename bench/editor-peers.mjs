@@ -18,6 +18,7 @@ import {
   descendantPids,
   ensureDisplay,
   freePort,
+  Key,
   launchApp,
   makeTempDir,
   repoRoot,
@@ -513,6 +514,89 @@ export async function typeThroughWindow(app, count, { gapMs = 20 } = {}) {
     what: "every key's frame",
   });
   const samples = await app.execute("return window.__benchKeys.splice(0)");
+  return {
+    total: samples.map((sample) => sample[0]),
+    untilFrame: samples.map((sample) => sample[1]),
+    rendering: samples.map((sample) => sample[2]),
+  };
+}
+
+// The text fields a person types into besides the editor: how each is opened from the page, and
+// the field itself. Keys typed there are words without Enter, so nothing is run or sent.
+export const FIELDS = [
+  {
+    name: "the command palette",
+    open: `window.__veltrane.actions.palette.setPaletteMode("commands")`,
+    selector: ".palette-input",
+  },
+  {
+    name: "the search field",
+    open: `window.__veltrane.actions.palette.closePalette();
+           window.__veltrane.setState({ sidebar: true, sidebarView: "search" })`,
+    selector: ".search-input",
+  },
+  {
+    name: "the command line",
+    open: `window.__veltrane.actions.terminal.setTerminalOpen(true)`,
+    selector: ".terminal-input",
+  },
+  {
+    name: "the assistant's prompt",
+    open: `window.__veltrane.actions.terminal.setTerminalOpen(false);
+           window.__veltrane.setState({ aiOpen: true })`,
+    selector: ".ai-question",
+  },
+];
+
+const BACKSPACE = "\uE003"; // WebDriver's key
+
+// Types `count` keys into `field` through the window (WebDriver key actions), each timed in the
+// page from its keydown to the frame after it, as typeThroughWindow. The field is emptied after.
+export async function typeIntoField(app, count, field, { gapMs = 20 } = {}) {
+  await app.execute(field.open);
+  await app.waitFor(
+    `return document.querySelector(${JSON.stringify(field.selector)}) !== null`,
+    { timeout: 10000, what: field.name },
+  );
+  await app.execute(
+    `document.querySelector(arguments[0]).focus();
+     window.__benchKeys = [];
+     window.__benchKeyListener ??= (() => {
+       const listener = () => {
+         const start = performance.now();
+         requestAnimationFrame(() => {
+           const framed = performance.now();
+           setTimeout(() => {
+             const end = performance.now();
+             window.__benchKeys.push([end - start, framed - start, end - framed]);
+           }, 0);
+         });
+       };
+       window.addEventListener("keydown", listener, true);
+       return listener;
+     })();`,
+    field.selector,
+  );
+  await sleep(300);
+  const text = "the quick brown fox jumps over a lazy dog ";
+  for (let i = 0; i < count; i++) {
+    // A long line of words would scroll the field; it starts again every few words.
+    if (i > 0 && i % WORD_RUN === 0) {
+      await app.press([Key.Control, "a"]);
+      await app.press([BACKSPACE]);
+      await sleep(gapMs + 20);
+      await app.execute("window.__benchKeys.splice(-2)");
+    }
+    await app.typeKeys(text[i % text.length]);
+    await sleep(gapMs);
+  }
+  await app.waitFor(`return window.__benchKeys.length >= ${count}`, {
+    timeout: 10000,
+    what: "every key's frame",
+  });
+  const samples = await app.execute("return window.__benchKeys.splice(0)");
+  await app.press([Key.Control, "a"]);
+  await app.press([BACKSPACE]);
   return {
     total: samples.map((sample) => sample[0]),
     untilFrame: samples.map((sample) => sample[1]),

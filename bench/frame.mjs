@@ -11,6 +11,7 @@
 // with its change marks on against the same run with them off (ratio on / off); no Chromium.
 // Usage: bash bench/frame [--marks] [keys]   (default 100; BENCH_KEYS too)
 import {
+  FIELDS,
   fixtures,
   longScripts,
   measureBoth,
@@ -20,6 +21,7 @@ import {
   PLACES,
   typeSplit,
   trackAndChange,
+  typeIntoField,
   typeThroughWindow,
 } from "./editor-peers.mjs";
 
@@ -59,6 +61,13 @@ async function measure(app) {
     byPlace.window = await typeThroughWindow(app, keys);
     bySize.push(byPlace);
     process.stderr.write(".");
+  }
+  // The other text fields, at the largest size, where work on the whole window shows most.
+  if (!marksRun) {
+    const fields = {};
+    for (const field of FIELDS)
+      fields[field.name] = await typeIntoField(app, keys, field);
+    bySize.fields = fields;
   }
   return bySize;
 }
@@ -104,6 +113,21 @@ for (const place of [...PLACES, "window"]) {
       );
     }
   });
+}
+if (!marksRun) {
+  const { width, height } = SIZES[SIZES.length - 1];
+  console.log(
+    `\nkeys through the window into the other text fields, window ${width}×${height}`,
+  );
+  for (const { name } of FIELDS) {
+    console.log(`${name}`);
+    for (const [label, key] of WINDOW_PARTS) {
+      const [a, b] = [median(v.fields[name][key]), median(c.fields[name][key])];
+      console.log(
+        `  ${label.padEnd(48)}${pad(a.toFixed(1), 10)}${pad(b.toFixed(1), 10)}${pad(`${(a / b).toFixed(2)}×`, 8)}`,
+      );
+    }
+  }
 }
 console.log(
   `\n${keys} keys per size and case after ${keys} keys of warm-up in a 1,000-line file, through ` +
