@@ -6,6 +6,7 @@ import {
   Filter,
   Hash,
   MessageSquare,
+  Pause,
   Play,
   Plus,
   Trash2,
@@ -185,11 +186,13 @@ function CallStack() {
       {sessionTree(sessions).map(({ row, depth }) => (
         <div key={row.id} className="debug-session-group" style={{ paddingLeft: depth * 12 }}>
           {sessions.length > 1 && (
-            <div className="debug-session" data-session={row.name}>
+            <div className="debug-session" title={row.name}>
+              {row.stoppedThreadId === null ? (
+                <Play size={12} role="img" aria-label={text("debug.running")} />
+              ) : (
+                <Pause size={12} role="img" aria-label={text("debug.stopped")} />
+              )}
               <span className="debug-name">{row.name}</span>
-              <span className="debug-place">
-                {text(row.stoppedThreadId === null ? "debug.running" : "debug.stopped")}
-              </span>
             </div>
           )}
           {row.threads.map((thread) => {
