@@ -462,6 +462,11 @@ describe("run and debug", () => {
       `return window.__veltrane.getState().root === ${JSON.stringify(subprocessPython)}`,
       { what: "the folder with the subprocess" },
     );
+    // The panels the earlier programs left open are closed, as a person would to see the code.
+    await app.execute(
+      `window.__veltrane.actions.terminal.setTerminalOpen(false);
+       window.__veltrane.actions.statusbar.setProblemsOpen(false);`,
+    );
     const child = path.join(subprocessPython, "child.py");
     await openFile(app, child);
     await clickMargin(app, 3);
