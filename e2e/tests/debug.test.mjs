@@ -541,15 +541,31 @@ describe("run and debug", () => {
     assert.match(output, /parent done/);
     assert.deepEqual(await state(app, "s.debugSessions"), []);
     await noAdaptersLeft(app);
-    const programs = descendantPids(app.appPid).filter((pid) => {
-      try {
-        return /parent\.py|child\.py/.test(
-          fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"),
-        );
-      } catch {
-        return false;
-      }
-    });
-    assert.deepEqual(programs, []);
+    const programs = () =>
+      descendantPids(app.appPid).filter((pid) => {
+        try {
+          return /parent\.py|child\.py/.test(
+            fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"),
+          );
+        } catch {
+          return false;
+        }
+      });
+    assert.deepEqual(programs(), []);
+
+    // Stopped in the child again, Shift+F5 ends the child and the parent.
+    await openFile(app, path.join(subprocessPython, "parent.py"));
+    await app.press([Key.F5]);
+    await stoppedAt(app, 3, "the child stopped again");
+    assert.equal(await state(app, "s.debugSessions.length"), 2);
+    await app.press([Key.Shift, Key.F5]);
+    await app.waitFor(
+      `const s = window.__veltrane.getState();
+       return s.debugPhase === "idle" && s.debugSessions.length === 0`,
+      { what: "both sessions stopped" },
+    );
+    assert.doesNotMatch(await consoleText(app), /parent done/);
+    await noAdaptersLeft(app);
+    assert.deepEqual(programs(), []);
   });
 });
