@@ -539,6 +539,8 @@ describe("run and debug", () => {
     assert.match(output, /parent starts/);
     assert.match(output, /child says child 5/);
     assert.match(output, /parent done/);
+    // The child's connection ended as asked, not as a failure.
+    assert.doesNotMatch(output, /closed the connection|stopped \(exit code/);
     assert.deepEqual(await state(app, "s.debugSessions"), []);
     await noAdaptersLeft(app);
     const programs = () =>
