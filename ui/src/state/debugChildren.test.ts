@@ -17,7 +17,7 @@ interface Sent {
 
 function familyAdapter(
   child: { reverse?: Record<string, unknown>; event?: Record<string, unknown> },
-  options: { childFails?: string } = {},
+  options: { childFails?: string; parentStops?: boolean } = {},
 ) {
   const sent: Sent[] = [];
   const starts: Record<string, unknown>[] = [];
@@ -61,6 +61,13 @@ function familyAdapter(
           return respond(stream, message);
         case "configurationDone":
           respond(stream, message);
+          if (stream === "s1" && options.parentStops === true) {
+            emit(stream, {
+              type: "event",
+              event: "stopped",
+              body: { reason: "breakpoint", threadId: 9 },
+            });
+          }
           if (stream === "s1" && child.reverse !== undefined) {
             emit(stream, { type: "request", command: "startDebugging", arguments: child.reverse });
           }
@@ -283,6 +290,41 @@ describe("child sessions", () => {
     const state = t.store.getState();
     expect(state.debugSessions.map((r) => r.name)).toEqual(["app"]);
     expect(state.debugPhase).toBe("running");
+    await t.actions.stop();
+  });
+
+  it("with both stopped, a thread picked in the call stack takes the steps and the console", async () => {
+    const adapter = familyAdapter(
+      { reverse: { request: "launch", configuration: { name: "worker" } } },
+      { parentStops: true },
+    );
+    const t = setup(adapter);
+    await t.actions.startLaunch(launch);
+    await until(
+      () =>
+        t.store.getState().debugSessions.length === 2 &&
+        t.store.getState().debugSessionId === "2" &&
+        t.store.getState().debugVariables[91] !== undefined,
+    );
+    expect(t.store.getState().debugSessions.map((r) => r.stoppedThreadId)).toEqual([9, 9]);
+
+    await t.actions.selectThread("1", 9);
+    await until(() => t.store.getState().debugFrames[0]?.path === "/p/app.py");
+    expect(t.store.getState().debugSessionId).toBe("1");
+    expect(t.opened.at(-1)).toEqual(["/p/app.py", 5]);
+    await t.actions.evaluate("x");
+    expect(t.store.getState().debugConsole.at(-1)).toEqual({
+      category: "result",
+      text: "from s1\n",
+    });
+    await t.actions.stepOver();
+    expect(adapter.sent.filter((s) => s.message.command === "next").map((s) => s.stream)).toEqual([
+      "s1",
+    ]);
+    // The parent runs: the child, still stopped, is shown.
+    await until(() => t.store.getState().debugFrames[0]?.path === "/p/child.py");
+    expect(t.store.getState().debugSessionId).toBe("2");
+    expect(t.store.getState().debugPhase).toBe("stopped");
     await t.actions.stop();
   });
 });
