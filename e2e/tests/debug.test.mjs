@@ -10,8 +10,9 @@ import {
 } from "../lib/harness.mjs";
 
 // Run and debug in the real window, with the real adapters: a C program built with gcc -g by a
-// pre-launch task (and one that fails) under lldb-vscode through a launch.json with comments, and
-// Python files under debugpy without any configuration.
+// pre-launch task (and one that fails) under lldb-vscode through a launch.json with comments,
+// Python files under debugpy without any configuration, and a Python program whose subprocess
+// is debugged as a child session beside it.
 
 function write(folder, files) {
   for (const [name, text] of Object.entries(files)) {
@@ -132,6 +133,7 @@ describe("run and debug", () => {
   let project;
   let python;
   let terminalPython;
+  let subprocessPython;
   before(async () => {
     project = makeTempDir("veltrane-debug-");
     write(project, {
@@ -188,6 +190,13 @@ describe("run and debug", () => {
   ],
 }
 `,
+    });
+    subprocessPython = makeTempDir("veltrane-debug-sub-");
+    write(subprocessPython, {
+      "parent.py":
+        "import os, subprocess, sys\nprint('parent starts', flush=True)\nhere = os.path.dirname(os.path.abspath(__file__))\nsubprocess.run([sys.executable, os.path.join(here, 'child.py')], check=True)\nprint('parent done', flush=True)\n",
+      "child.py":
+        "word = 'child'\ncount = len(word)\nprint('child says', word, count, flush=True)\n",
     });
     app = await launchApp();
     await openFolder(app, project);
@@ -439,5 +448,126 @@ describe("run and debug", () => {
     assert.match(text, /greeting\shello\s\d+/);
     await app.screenshot("debug-run-in-terminal");
     await noAdaptersLeft(app);
+  });
+
+  test("Python with a subprocess: the child stops at its breakpoint as a session beside its parent", async () => {
+    fs.writeFileSync(
+      path.join(app.dataDir, "automation-dialog-replies.json"),
+      JSON.stringify([subprocessPython]),
+    );
+    await app.execute(
+      "void window.__veltrane.actions.explorer.openFolderDialog()",
+    );
+    await app.waitFor(
+      `return window.__veltrane.getState().root === ${JSON.stringify(subprocessPython)}`,
+      { what: "the folder with the subprocess" },
+    );
+    // The panels the earlier programs left open are closed, as a person would to see the code.
+    await app.execute(
+      `window.__veltrane.actions.terminal.setTerminalOpen(false);
+       window.__veltrane.actions.statusbar.setProblemsOpen(false);`,
+    );
+    const child = path.join(subprocessPython, "child.py");
+    await openFile(app, child);
+    await clickMargin(app, 3);
+    await app.waitFor(
+      `return window.__veltrane.getState().debugBreakpoints[${JSON.stringify(subprocessPython)}]?.[0]?.line === 3`,
+      { what: "a breakpoint in child.py" },
+    );
+    await openFile(app, path.join(subprocessPython, "parent.py"));
+    if (
+      !(await app.execute(
+        `return document.querySelector(".debug-section") !== null`,
+      ))
+    ) {
+      await app.click('.activity-button[aria-label="Запуск и отладка"]');
+    }
+    await app.press([Key.F5]);
+    const values = await stoppedAt(app, 3, "the child stopped in child.py");
+    assert.equal(values.word, "'child'");
+    const sessions = await state(
+      app,
+      `s.debugSessions.map((r) => [r.name, r.parentId !== null, r.stoppedThreadId !== null])`,
+    );
+    assert.equal(sessions.length, 2);
+    assert.deepEqual(sessions[0], ["parent.py", false, false]);
+    assert.match(sessions[1][0], /^Subprocess \d+$/);
+    assert.deepEqual(sessions[1].slice(1), [true, true]);
+    assert.equal(
+      await state(app, "s.debugSessionId === s.debugSessions[1].id"),
+      true,
+    );
+    // The child's line is highlighted in its file and its variable is in the view; the call
+    // stack names both sessions.
+    await app.waitFor(
+      `const editor = window.__veltrane.editor();
+       return editor?.getModel()?.uri.path === ${JSON.stringify(child)} &&
+         document.querySelector(".debug-stopped-line") !== null`,
+      { what: "the child's stopped line highlighted" },
+    );
+    await app.waitFor(
+      `return [...document.querySelectorAll(".debug-variable")].some((row) => /word\s*'child'/.test(row.textContent))`,
+      { what: "word in the variables view" },
+    );
+    const names = await app.waitFor(
+      `const rows = [...document.querySelectorAll(".debug-session .debug-name")].map((r) => r.textContent);
+       return rows.length === 2 ? rows : false;`,
+      { what: "both sessions in the call stack" },
+    );
+    assert.equal(names[0], "parent.py");
+    assert.match(names[1], /^Subprocess \d+$/);
+    await app.click(".debug-console-input");
+    await app.typeKeys("len(word) * 2");
+    await app.press([Key.Enter]);
+    await app.waitFor(
+      `return window.__veltrane.getState().debugConsole.some((l) => l.category === "result" && l.text === "10\\n")`,
+      { what: "the child's answer in the console" },
+    );
+    await app.screenshot("debug-subprocess-stopped");
+    const rect = await app.windowRect();
+    await app.setWindowRect({ ...rect, width: 860, height: 640 });
+    await app.screenshot("debug-subprocess-stopped-860");
+    await app.setWindowRect(rect);
+
+    // Continue: the child ends and leaves the view, then the parent runs to its end.
+    await app.press([Key.F5]);
+    await app.waitFor(
+      `return window.__veltrane.getState().debugPhase === "idle"`,
+      { what: "both programs ran to their end", timeout: 30000 },
+    );
+    const output = await consoleText(app);
+    assert.match(output, /parent starts/);
+    assert.match(output, /child says child 5/);
+    assert.match(output, /parent done/);
+    // The child's connection ended as asked, not as a failure.
+    assert.doesNotMatch(output, /closed the connection|stopped \(exit code/);
+    assert.deepEqual(await state(app, "s.debugSessions"), []);
+    await noAdaptersLeft(app);
+    const programs = () =>
+      descendantPids(app.appPid).filter((pid) => {
+        try {
+          return /parent\.py|child\.py/.test(
+            fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"),
+          );
+        } catch {
+          return false;
+        }
+      });
+    assert.deepEqual(programs(), []);
+
+    // Stopped in the child again, Shift+F5 ends the child and the parent.
+    await openFile(app, path.join(subprocessPython, "parent.py"));
+    await app.press([Key.F5]);
+    await stoppedAt(app, 3, "the child stopped again");
+    assert.equal(await state(app, "s.debugSessions.length"), 2);
+    await app.press([Key.Shift, Key.F5]);
+    await app.waitFor(
+      `const s = window.__veltrane.getState();
+       return s.debugPhase === "idle" && s.debugSessions.length === 0`,
+      { what: "both sessions stopped" },
+    );
+    assert.doesNotMatch(await consoleText(app), /parent done/);
+    await noAdaptersLeft(app);
+    assert.deepEqual(programs(), []);
   });
 });

@@ -21,28 +21,11 @@ std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string last_line(const std::string& text) {
-  std::size_t end = text.find_last_not_of(" \r\n\t");
-  if (end == std::string::npos) return {};
-  std::size_t start = text.rfind('\n', end);
-  start = start == std::string::npos ? 0 : start + 1;
-  return text.substr(start, end + 1 - start);
-}
-
 }  // namespace
 
-std::string adapter_stopped_text(const std::string& adapter_name, int code,
-                                 const std::string& stderr_tail) {
-  std::string text =
-      "The debugger " + adapter_name + " stopped (exit code " + std::to_string(code) + ")";
-  std::string line = last_line(stderr_tail);
-  if (!line.empty()) text += ": " + line;
-  return text;
-}
-
 AdapterSession::AdapterSession(AdapterSessionOptions options,
-                               std::shared_ptr<lsp::ServerProcess> process)
-    : options_(std::move(options)), process_(std::move(process)) {}
+                               std::shared_ptr<AdapterChannel> channel)
+    : options_(std::move(options)), channel_(std::move(channel)) {}
 
 void AdapterSession::run(StreamWriter out) {
   out.on_cancel([weak = weak_from_this()] {
@@ -53,12 +36,12 @@ void AdapterSession::run(StreamWriter out) {
   bool stopped = false;  // the adapter closed its output
   bool broken = false;
   while (!cancelled() && !stopped && !broken) {
-    auto got = process_->exchange(bytes, kPollWait);
-    if (got == lsp::ServerProcess::Read::kClosed) {
+    auto got = channel_->exchange(bytes, kPollWait);
+    if (got == AdapterChannel::Read::kClosed) {
       stopped = true;
       break;
     }
-    if (got != lsp::ServerProcess::Read::kData) continue;
+    if (got != AdapterChannel::Read::kData) continue;
     reader.feed(bytes);
     while (true) {
       auto body = reader.next();
@@ -81,8 +64,8 @@ void AdapterSession::run(StreamWriter out) {
   }
   if (stopped) {
     // Whatever the adapter left in its group goes with it.
-    process_->kill_group();
-    int code = process_->wait_exit();
+    channel_->kill();
+    int code = channel_->wait_exit();
     bool expected;
     {
       std::lock_guard lock(mutex_);
@@ -91,8 +74,7 @@ void AdapterSession::run(StreamWriter out) {
     if (expected) {
       out.push(Json{{"exited", Json{{"code", code}}}});
     } else {
-      out.push(Json{
-          {"failed", adapter_stopped_text(options_.adapter_name, code, process_->stderr_tail())}});
+      out.push(Json{{"failed", channel_->stopped_text(options_.adapter_name, code)}});
     }
   } else {
     end_adapter();
@@ -111,26 +93,26 @@ void AdapterSession::end_adapter() {
   disconnect["type"] = "request";
   disconnect["command"] = "disconnect";
   disconnect["arguments"] = Json{{"terminateDebuggee", true}};
-  (void)process_->write(lsp::frame_message(dump(disconnect)));
+  (void)channel_->write(lsp::frame_message(dump(disconnect)));
   std::string bytes;
-  while (!process_->exited() && Clock::now() < deadline) {
+  while (!channel_->exited() && Clock::now() < deadline) {
     auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    if (process_->exchange(bytes, std::min(std::max(left, milliseconds(1)), kPollWait)) ==
-        lsp::ServerProcess::Read::kClosed) {
+    if (channel_->exchange(bytes, std::min(std::max(left, milliseconds(1)), kPollWait)) ==
+        AdapterChannel::Read::kClosed) {
       std::this_thread::sleep_for(milliseconds(20));
     }
   }
-  if (!process_->exited()) {
-    process_->terminate_group();
+  if (!channel_->exited()) {
+    channel_->terminate();
     const auto kill_at = Clock::now() + kTermGrace;
-    while (!process_->exited() && Clock::now() < kill_at) {
-      if (process_->exchange(bytes, milliseconds(20)) == lsp::ServerProcess::Read::kClosed) {
+    while (!channel_->exited() && Clock::now() < kill_at) {
+      if (channel_->exchange(bytes, milliseconds(20)) == AdapterChannel::Read::kClosed) {
         std::this_thread::sleep_for(milliseconds(20));
       }
     }
   }
-  process_->kill_group();
-  process_->wait_exit();
+  channel_->kill();
+  channel_->wait_exit();
 }
 
 Status AdapterSession::send(const Json& message) {
@@ -142,7 +124,7 @@ Status AdapterSession::send(const Json& message) {
       if (command == "disconnect" || command == "terminate") leaving_ = true;
     }
   }
-  return process_->write(lsp::frame_message(dump(message)));
+  return channel_->write(lsp::frame_message(dump(message)));
 }
 
 void AdapterSession::cancel() {
@@ -150,12 +132,12 @@ void AdapterSession::cancel() {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
   }
-  process_->wake();
+  channel_->wake();
 }
 
 void AdapterSession::kill_now() {
   cancel();
-  process_->kill_group();
+  channel_->kill();
 }
 
 bool AdapterSession::cancelled() const {

@@ -1,9 +1,10 @@
 #pragma once
 
-// One debug adapter for one stream: hands each message it sends to the page as an event, passes
-// the page's messages to it, says once why it stopped when nobody asked it to, and ends it (a
-// `disconnect` that ends the program being debugged, then its process group) when the stream
-// ends. The back end never reads the protocol beyond that: the page speaks it.
+// One debug adapter for one stream (its process, or a connection to one already running): hands
+// each message it sends to the page as an event, passes the page's messages to it, says once why it
+// stopped when nobody asked it to, and ends it (a `disconnect` that ends the program being
+// debugged, then its process group) when the stream ends. The back end never reads the protocol
+// beyond that: the page speaks it.
 //
 // Events: {"message": <DAP message>}, {"exited": {"code": n}} (after the page's disconnect or
 // terminate), {"failed": "<text>"} (the adapter stopped on its own or sent what cannot be read);
@@ -16,7 +17,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "lsp/server_process.h"
+#include "debug/adapter_channel.h"
 #include "streams/stream_hub.h"
 
 namespace veltrane::debug {
@@ -27,14 +28,9 @@ struct AdapterSessionOptions {
   std::chrono::milliseconds disconnect_wait = std::chrono::milliseconds(1000);
 };
 
-// The text of the `failed` event when the adapter stopped on its own: its exit code and the last
-// line it wrote to its standard error.
-std::string adapter_stopped_text(const std::string& adapter_name, int code,
-                                 const std::string& stderr_tail);
-
 class AdapterSession : public std::enable_shared_from_this<AdapterSession> {
  public:
-  AdapterSession(AdapterSessionOptions options, std::shared_ptr<lsp::ServerProcess> process);
+  AdapterSession(AdapterSessionOptions options, std::shared_ptr<AdapterChannel> channel);
 
   // Runs the adapter until it stops or the stream ends. On the stream's own thread.
   void run(StreamWriter out);
@@ -44,7 +40,7 @@ class AdapterSession : public std::enable_shared_from_this<AdapterSession> {
 
   // The stream ended: `run` ends the adapter and returns. Any thread, never waits.
   void cancel();
-  // The program ends: the adapter's process group is killed now.
+  // The program ends: the adapter's process group is killed (or its connection closed) now.
   void kill_now();
 
  private:
@@ -52,7 +48,7 @@ class AdapterSession : public std::enable_shared_from_this<AdapterSession> {
   bool cancelled() const;
 
   const AdapterSessionOptions options_;
-  const std::shared_ptr<lsp::ServerProcess> process_;
+  const std::shared_ptr<AdapterChannel> channel_;
   mutable std::mutex mutex_;
   bool cancelled_ = false;
   bool ended_ = false;

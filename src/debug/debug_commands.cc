@@ -16,6 +16,27 @@ using debug::AdapterSession;
 
 // How long the end of the program waits for adapters to end before their groups are killed.
 constexpr std::chrono::milliseconds kExitWait(1500);
+// How long a connection to an adapter on this machine may take: loopback answers at once, so this
+// only bounds a listener that never accepts.
+constexpr std::chrono::milliseconds kConnectWait(2000);
+
+// The adapter's process, or with `connect` {host, port} a connection to the adapter already
+// listening there (a child session it asked for).
+Result<std::shared_ptr<debug::AdapterChannel>> open_channel(const Json& connect,
+                                                            const debug::AdapterInfo& adapter,
+                                                            const std::string& folder) {
+  if (connect.is_null() || (connect.is_object() && connect.empty())) {
+    auto process = lsp::ServerProcess::start(adapter.command, folder);
+    if (!process) return fail("Cannot start the debugger " + adapter.name + ": " + process.error());
+    return debug::process_channel(*process);
+  }
+  const Json host = connect.value("host", Json());
+  const Json port = connect.value("port", Json());
+  if (!host.is_string() || !port.is_number_integer()) {
+    return fail("A connection to the debugger needs a host and a port");
+  }
+  return debug::connect_channel(host.get<std::string>(), port.get<int>(), kConnectWait);
+}
 
 using Sessions = lsp::SessionRegistry<AdapterSession>;
 
@@ -49,12 +70,12 @@ Result<Json> start_debug_adapter(const Args& args, const AppContext& context) {
   if (!adapter) return std::move(adapter).take_error();
   auto folder = check_project_root(args.str("folder"));
   if (!folder) return std::move(folder).take_error();
-  auto process = lsp::ServerProcess::start(adapter->command, *folder);
-  if (!process) return fail("Cannot start the debugger " + adapter->name + ": " + process.error());
+  auto channel = open_channel(args.object("connect"), *adapter, *folder);
+  if (!channel) return std::move(channel).take_error();
 
   debug::AdapterSessionOptions options;
   options.adapter_name = adapter->name;
-  auto session = std::make_shared<AdapterSession>(std::move(options), *process);
+  auto session = std::make_shared<AdapterSession>(std::move(options), *channel);
   StreamWriter writer = context.streams->open();
   const Sessions::Key key(context.streams.get(), writer.id());
   sessions().add(key, session);
@@ -93,7 +114,8 @@ void register_debug_commands(CommandTable& table) {
   table.add({"debug_start",
              {{"adapter", ArgType::kString},
               {"folder", ArgType::kString},
-              {"overrides", ArgType::kOptionalObject}},
+              {"overrides", ArgType::kOptionalObject},
+              {"connect", ArgType::kOptionalObject}},
              Lane::kImmediate,
              start_debug_adapter});
   table.add({"debug_send",

@@ -1,6 +1,9 @@
 #include "debug/debug_commands.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,7 +16,9 @@
 #include "base/child_process.h"
 #include "base/test_folder.h"
 #include "commands/dispatcher.h"
+#include "debug/adapter_channel.h"
 #include "debug/adapter_session.h"
+#include "lsp/message_framing.h"
 #include "streams/stream_hub.h"
 
 namespace veltrane {
@@ -71,6 +76,14 @@ class Debugger {
                      const Json& overrides = Json::object()) {
     auto reply =
         call("debug_start", {{"adapter", adapter}, {"folder", folder}, {"overrides", overrides}});
+    if (reply) stream_ = (*reply)["stream"].get<std::string>();
+    return reply;
+  }
+  // A child session over a connection to `host`:`port`.
+  Result<Json> connect(const std::string& host, const Json& port, const std::string& folder) {
+    auto reply = call("debug_start", {{"adapter", "debugpy"},
+                                      {"folder", folder},
+                                      {"connect", {{"host", host}, {"port", port}}}});
     if (reply) stream_ = (*reply)["stream"].get<std::string>();
     return reply;
   }
@@ -402,4 +415,184 @@ TEST(DebugAdapters, LldbStopsAtAConditionalBreakpointStepsAndReportsTheExitCode)
 }
 
 }  // namespace
+
+namespace {
+
+// A listener on the loopback that a test accepts one connection on, as an adapter would.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(fd_, 4), 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() {
+    if (peer_ >= 0) ::close(peer_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+  void close_listener() {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  void accept() { peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); }
+  void send(const std::string& bytes) {
+    ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  void close_peer() {
+    ::close(peer_);
+    peer_ = -1;
+  }
+  // The next message the client sent, or null when the connection closed first.
+  Json next_message() {
+    while (true) {
+      auto body = reader_.next();
+      if (!body) return Json();
+      if (*body) return Json::parse(**body);
+      char chunk[4096];
+      ssize_t got = ::recv(peer_, chunk, sizeof chunk, 0);
+      if (got <= 0) return Json();
+      reader_.feed(std::string_view(chunk, static_cast<std::size_t>(got)));
+    }
+  }
+  // Whether the client closed the connection (everything it sent before is read).
+  bool closed_by_client() {
+    while (!next_message().is_null()) {
+    }
+    char one;
+    return ::recv(peer_, &one, 1, 0) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int peer_ = -1;
+  int port_ = 0;
+  lsp::MessageReader reader_;
+};
+
+std::string framed(const Json& message) { return lsp::frame_message(message.dump()); }
+
+}  // namespace
+
+TEST(DebugConnection, OnlyALoopbackListenerThatAnswersIsConnectedTo) {
+  const std::pair<const char*, bool> hosts[] = {
+      {"127.0.0.1", true},    {"127.1.2.3", true},    {"localhost", true},
+      {"::1", true},          {"10.0.0.1", false},    {"127.0.0.1.example.com", false},
+      {"127.0.0", false},     {"127.0.0.256", false}, {"", false},
+      {"example.com", false},
+  };
+  for (const auto& [host, loopback] : hosts) {
+    EXPECT_EQ(debug::is_loopback_host(host), loopback) << host;
+  }
+
+  TestFolder dir;
+  Listener gone;
+  const int free_port = gone.port();
+  gone.close_listener();
+  struct Case {
+    std::string host;
+    Json port;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", free_port,
+       "Cannot connect to 127.0.0.1:" + std::to_string(free_port) +
+           ": Connection refused (os error 111)"},
+      {"192.168.1.20", 5678,
+       "The debugger asked for a connection to 192.168.1.20:5678, which is not on this machine: "
+       "only loopback addresses are connected to"},
+      {"127.0.0.1", 70000, "The debugger named the port 70000"},
+      {"127.0.0.1", "5678", "A connection to the debugger needs a host and a port"},
+  };
+  Debugger debugger;
+  for (const auto& c : cases) {
+    auto started = debugger.connect(c.host, c.port, dir.str());
+    ASSERT_FALSE(started.ok()) << c.host;
+    EXPECT_EQ(started.error(), c.error);
+  }
+}
+
+TEST(DebugConnection, MessagesCrossTheConnectionWhateverTheReadSizesAndTheEndSaysDisconnect) {
+  TestFolder dir;
+  Listener adapter;
+  Debugger debugger;
+  auto started = debugger.connect("127.0.0.1", adapter.port(), dir.str());
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_EQ((*started)["name"], "debugpy");
+  adapter.accept();
+  int seq = debugger.request("initialize", initialize_arguments("debugpy"));
+  Json request = adapter.next_message();
+  EXPECT_EQ(request.value("command", ""), "initialize");
+  EXPECT_EQ(request.value("seq", 0), seq);
+
+  // One response cut inside its header and its body, then two events in one write.
+  std::string response = framed({{"seq", 1},
+                                 {"type", "response"},
+                                 {"request_seq", seq},
+                                 {"command", "initialize"},
+                                 {"success", true},
+                                 {"body", {{"supportsConfigurationDoneRequest", true}}}});
+  const std::size_t cuts[] = {5, 17, response.find("\r\n\r\n") + 3, response.size() - 9};
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    adapter.send(response.substr(from, cut - from));
+    from = cut;
+    std::this_thread::sleep_for(30ms);
+  }
+  adapter.send(
+      response.substr(from) + framed({{"seq", 2}, {"type", "event"}, {"event", "initialized"}}) +
+      framed(
+          {{"seq", 3}, {"type", "event"}, {"event", "output"}, {"body", {{"output", "é ✓\n"}}}}));
+  EXPECT_TRUE(debugger.body(seq).value("supportsConfigurationDoneRequest", false));
+  EXPECT_FALSE(debugger.event("initialized").is_null());
+  EXPECT_FALSE(debugger.event("output").is_null());
+  EXPECT_EQ(debugger.output(), "é ✓\n");
+
+  // The page's stream ends: the adapter is told to disconnect, then the connection closes.
+  ASSERT_TRUE(debugger.end());
+  Json bye = adapter.next_message();
+  EXPECT_EQ(bye.value("command", ""), "disconnect");
+  EXPECT_TRUE(bye["arguments"].value("terminateDebuggee", false));
+  adapter.close_peer();
+  ASSERT_TRUE(debugger.wait([&] { return debugger.ended(); }));
+  for (const auto& event : debugger.events()) EXPECT_FALSE(event.contains("failed"));
+}
+
+TEST(DebugConnection, AnAdapterThatClosesTheConnectionOnItsOwnIsSaidOnce) {
+  TestFolder dir;
+  Listener adapter;
+  Debugger debugger;
+  ASSERT_TRUE(debugger.connect("127.0.0.1", adapter.port(), dir.str()).ok());
+  adapter.accept();
+  debugger.request("initialize", initialize_arguments("debugpy"));
+  EXPECT_EQ(adapter.next_message().value("command", ""), "initialize");
+  adapter.close_peer();
+  ASSERT_TRUE(debugger.wait([&] { return debugger.ended(); }));
+  std::vector<std::string> failures;
+  for (const auto& event : debugger.events()) {
+    if (event.contains("failed")) failures.push_back(event["failed"]);
+  }
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], "The debugger debugpy closed the connection 127.0.0.1:" +
+                             std::to_string(adapter.port()));
+
+  // A peer that sends what is not the protocol is said once too, and the connection is closed.
+  Listener garbled;
+  Debugger second;
+  ASSERT_TRUE(second.connect("localhost", garbled.port(), dir.str()).ok());
+  garbled.accept();
+  garbled.send("Content-Length: 2\r\n\r\n[]");
+  ASSERT_TRUE(second.wait([&] { return second.ended(); }));
+  EXPECT_EQ(second.events().back().value("failed", ""),
+            "The debugger debugpy sent a message that cannot be read: a message that is not an "
+            "object");
+  EXPECT_TRUE(garbled.closed_by_client());
+}
 }  // namespace veltrane

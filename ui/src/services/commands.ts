@@ -242,6 +242,7 @@ export const COMMANDS = {
     adapter: "string",
     folder: "string",
     overrides: "object?",
+    connect: "object?",
   }),
   debug_send: spec<Record<string, never>>()({ stream: "string", message: "object" }),
   terminal_resize: spec<null>()({ id: "string", columns: "string", rows: "string" }),

@@ -1,117 +1,41 @@
-import type { Message } from "../i18n/texts";
 import type { ExplorerState } from "./explorer";
+import { debugBreakpointActions, folderBreakpoints } from "./debugBreakpointActions";
+import { debugInspectActions } from "./debugInspect";
+import { chooseDebugLaunch, readLaunchFile } from "./debugLaunch";
 import {
-  editBreakpoint,
-  moveBreakpoints,
-  toggleBreakpoint,
-  type Breakpoint,
-  type BreakpointsByFolder,
-} from "./breakpoints";
-import { launchWithoutConfig, readLaunchFile } from "./debugLaunch";
-import {
-  DebugSession,
-  type DebugTransport,
-  type ExceptionFilter,
-  type StackFrameRow,
-  type VariableRow,
-} from "./debugSession";
+  otherStopped,
+  removeSession,
+  requestTarget,
+  sessionFamily,
+  updateSession,
+  type AdapterAddress,
+  type DebugSessionRow,
+} from "./debugSessions";
+import type { DebugState } from "./debugState";
+import { DebugSession, type DebugTransport } from "./debugSession";
 import { showError, type FrameState } from "./frame";
-import { resolveLaunch, type ResolvedLaunch } from "./launchConfig";
+import type { ResolvedLaunch } from "./launchConfig";
 import type { WorkbenchServices } from "./services";
 import type { Slice } from "./slice";
-import { activeDocument, type TabsState } from "./tabs";
+import type { TabsState } from "./tabs";
 
-// Run and debug: the breakpoints (per folder, kept across restarts), the configurations, and the
-// one debug session: where the program stopped, its threads, frames, variables and watches, and
-// the debug console. The session itself speaks the protocol (debugSession.ts).
-
-export type DebugPhase = "idle" | "starting" | "running" | "stopped";
-
-export interface ConsoleLine {
-  /** stdout, stderr, console (the adapter's own words), input (what the person evaluated), error */
-  category: string;
-  text: string;
-}
-
-export interface WatchRow {
-  expression: string;
-  value: string | null;
-  error: boolean;
-}
-
-export interface DebugState {
-  debugBreakpoints: BreakpointsByFolder;
-  debugPrograms: Record<string, string>;
-  debugPhase: DebugPhase;
-  /** The configuration's name while a session runs. */
-  debugName: string | null;
-  /** launch.json's configuration names; the chosen one by index, -1: without configuration. */
-  debugConfigs: string[];
-  debugConfigIndex: number;
-  debugThreadId: number | null;
-  debugStopReason: string | null;
-  debugThreads: { id: number; name: string }[];
-  debugFrames: StackFrameRow[];
-  debugFrameId: number | null;
-  debugScopes: { name: string; reference: number }[];
-  /** Children fetched so far, by variables reference. */
-  debugVariables: Record<number, VariableRow[]>;
-  debugExpanded: number[];
-  debugWatches: WatchRow[];
-  debugConsole: ConsoleLine[];
-  debugConsoleOpen: boolean;
-  debugExceptionFilters: ExceptionFilter[];
-  debugExceptionEnabled: string[];
-}
-
-type StoredDebug = Pick<DebugState, "debugBreakpoints" | "debugPrograms">;
-
-export function initialDebug(stored: StoredDebug): DebugState {
-  return {
-    debugBreakpoints: stored.debugBreakpoints,
-    debugPrograms: stored.debugPrograms,
-    debugPhase: "idle",
-    debugName: null,
-    debugConfigs: [],
-    debugConfigIndex: -1,
-    debugThreadId: null,
-    debugStopReason: null,
-    debugThreads: [],
-    debugFrames: [],
-    debugFrameId: null,
-    debugScopes: [],
-    debugVariables: {},
-    debugExpanded: [],
-    debugWatches: [],
-    debugConsole: [],
-    debugConsoleOpen: false,
-    debugExceptionFilters: [],
-    debugExceptionEnabled: [],
-  };
-}
+// Run and debug: the configurations, the session the person started and the child sessions its
+// adapter asks for (debugSessions.ts), where a program stopped, the selected session's frames,
+// variables and watches, and the debug console. Each session speaks the protocol itself
+// (debugSession.ts); breakpoints are debugBreakpointActions.ts.
 
 /** The console keeps its last lines only. */
 const CONSOLE_LINES_MAX = 2000;
 
-const NO_BREAKPOINTS: Breakpoint[] = [];
-
-/** The breakpoints of the open folder (one unchanging empty list when there are none). */
-export function folderBreakpoints(
-  state: Pick<DebugState, "debugBreakpoints"> & Pick<ExplorerState, "root">,
-): Breakpoint[] {
-  return state.debugBreakpoints[state.root ?? ""] ?? NO_BREAKPOINTS;
-}
-
-/** The top frame's place when stopped: the line the editor highlights. */
-export function stoppedPlace(
-  state: Pick<DebugState, "debugPhase" | "debugFrames" | "debugFrameId">,
-): { path: string; line: number; top: boolean } | null {
-  if (state.debugPhase !== "stopped") return null;
-  const frame =
-    state.debugFrames.find((f) => f.id === state.debugFrameId) ?? state.debugFrames.at(0);
-  if (frame === undefined || frame.path === null) return null;
-  return { path: frame.path, line: frame.line, top: frame === state.debugFrames[0] };
-}
+export { folderBreakpoints };
+export {
+  initialDebug,
+  stoppedPlace,
+  type ConsoleLine,
+  type DebugPhase,
+  type DebugState,
+  type WatchRow,
+} from "./debugState";
 
 type DebugSlice = Slice<DebugState & TabsState & FrameState & Pick<ExplorerState, "root">>;
 
@@ -141,6 +65,12 @@ export function debugTransport(services: WorkbenchServices): DebugTransport {
   };
 }
 
+/** A running session and its row's id. */
+interface Live {
+  id: string;
+  session: DebugSession;
+}
+
 export function debugActions(
   store: DebugSlice,
   services: WorkbenchServices,
@@ -149,16 +79,28 @@ export function debugActions(
 ) {
   const set = store.setState;
   const get = store.getState;
-  let session: DebugSession | null = null;
+  const live = new Map<string, Live>();
+  let started = 0; // row ids
+  let rootId: string | null = null;
 
   const folder = () => get().root ?? "";
-  const setFolderBreakpoints = (list: Breakpoint[]) =>
-    set((state) => ({ debugBreakpoints: { ...state.debugBreakpoints, [folder()]: list } }));
   const say = (category: string, text: string) =>
     set((state) => ({
       debugConsole: [...state.debugConsole, { category, text }].slice(-CONSOLE_LINES_MAX),
     }));
   const fail = (failure: unknown) => showError(store, failure);
+  const breakpoints = debugBreakpointActions(store, services, () =>
+    [...live.values()].map((entry) => entry.session),
+  );
+
+  /** The session requests go to: the selected one, else a stopped one, else the first. */
+  const target = (): Live | null => {
+    const id = requestTarget(get().debugSessions, get().debugSessionId);
+    return id === null ? null : (live.get(id) ?? null);
+  };
+  const shown = (entry: Live) => live.get(entry.id) === entry && target() === entry;
+  const setRow = (id: string, change: Parameters<typeof updateSession>[2]) =>
+    set((state) => ({ debugSessions: updateSession(state.debugSessions, id, change) }));
 
   const clearStop = () =>
     set({
@@ -171,211 +113,219 @@ export function debugActions(
       debugExpanded: [],
     });
 
-  const loadFrame = async (current: DebugSession, frameId: number) => {
-    const scopes = await current.scopes(frameId);
-    if (session !== current) return;
-    set({ debugFrameId: frameId, debugScopes: scopes, debugVariables: {}, debugExpanded: [] });
-    const first = scopes.at(0);
-    if (first !== undefined) await expand(first.reference);
-    await refreshWatches();
-  };
+  const inspect = debugInspectActions(store, services, { target, shown, say });
+  const { loadFrame } = inspect;
 
-  const expand = async (reference: number) => {
-    const current = session;
-    if (current === null || reference <= 0) return;
-    const rows = await current.variables(reference).catch(() => [] as VariableRow[]);
-    if (session !== current) return;
-    set((state) => ({
-      debugVariables: { ...state.debugVariables, [reference]: rows },
-      debugExpanded: state.debugExpanded.includes(reference)
-        ? state.debugExpanded
-        : [...state.debugExpanded, reference],
-    }));
-  };
-
-  const refreshWatches = async () => {
-    const current = session;
-    const rows = get().debugWatches;
-    if (current === null || rows.length === 0) return;
-    const frameId = get().debugFrameId;
-    const values = await Promise.all(
-      rows.map((row) =>
-        current.evaluate(row.expression, frameId, "watch").then(
-          (result) => ({ ...row, value: result.result, error: false }),
-          (error: unknown) => ({
-            ...row,
-            value: error instanceof Error ? error.message : String(error),
-            error: true,
-          }),
-        ),
-      ),
-    );
-    if (session === current) set({ debugWatches: values });
-  };
-
-  const onStopped = async (current: DebugSession, threadId: number, reason: string) => {
-    set({ debugPhase: "stopped", debugThreadId: threadId, debugStopReason: reason });
+  /** Shows where a session's thread stopped: selects the session, its frames, the top frame. */
+  const showStop = async (current: Live, threadId: number, reason: string) => {
+    set({
+      debugPhase: "stopped",
+      debugSessionId: current.id,
+      debugThreadId: threadId,
+      debugStopReason: reason,
+    });
     try {
       const [threads, frames] = await Promise.all([
-        current.threads(),
-        current.stackTrace(threadId),
+        current.session.threads(),
+        current.session.stackTrace(threadId),
       ]);
-      if (session !== current) return;
-      set({ debugThreads: threads, debugFrames: frames });
+      setRow(current.id, { threads });
+      if (!shown(current) || get().debugThreadId !== threadId) return;
+      set({ debugFrames: frames });
       const top = frames.at(0);
       if (top === undefined) return;
       if (top.path !== null) void deps.openPath(top.path, top.line);
       await loadFrame(current, top.id);
     } catch (error) {
-      if (session === current) fail(error);
+      if (shown(current)) fail(error);
     }
   };
 
-  const begin = async (launch: ResolvedLaunch, keepConsole = false) => {
-    if (session !== null) await session.stop();
+  const onStopped = (current: Live, threadId: number, reason: string) => {
+    if (live.get(current.id) !== current) return;
+    setRow(current.id, { stoppedThreadId: threadId });
+    void showStop(current, threadId, reason);
+  };
+
+  /** The shown session runs again: another stopped one is shown, else the program runs. */
+  const runsAgain = (current: Live) => {
+    setRow(current.id, { stoppedThreadId: null });
+    if (!shown(current)) return;
+    clearStop();
+    const other = otherStopped(get().debugSessions, current.id);
+    const next = other === null ? undefined : live.get(other.id);
+    if (other !== null && next !== undefined && other.stoppedThreadId !== null) {
+      void showStop(next, other.stoppedThreadId, "pause");
+    } else {
+      set({ debugPhase: "running" });
+    }
+  };
+
+  const ended = (current: Live, error: string | null) => {
+    if (live.get(current.id) !== current) return;
+    const family = sessionFamily(get().debugSessions, current.id);
+    const wasShown = shown(current);
+    live.delete(current.id);
+    set((state) => ({ debugSessions: removeSession(state.debugSessions, current.id) }));
+    // Its children end with it.
+    for (const id of family) void live.get(id)?.session.stop();
+    if (error !== null) {
+      say("error", `${error}\n`);
+      fail(error);
+    }
+    if (current.id !== rootId) {
+      if (wasShown) runsAgain(current);
+      return;
+    }
+    rootId = null;
+    set({ debugPhase: "idle", debugName: null, debugSessionId: null });
+    clearStop();
+    breakpoints.setFolderBreakpoints(folderBreakpoints(get()).map(({ verified: _v, ...bp }) => bp));
+  };
+
+  /** Starts a session: the person's (no parent) or one its adapter asked for. */
+  const startSession = async (
+    launch: ResolvedLaunch,
+    parentId: string | null,
+    connect: AdapterAddress | null,
+  ): Promise<Live> => {
     const root = folder();
+    const id = String(++started);
+    const entry: Live = {
+      id,
+      session: new DebugSession(
+        transport,
+        launch,
+        root === "" ? "/" : root,
+        {
+          stopped: (threadId, reason) => onStopped(entry, threadId, reason),
+          continued: () => runsAgain(entry),
+          output: (category, text) => say(category, text),
+          runInTerminal: async (request) => {
+            const handle = deps.runInTerminal(request.title ?? launch.name, request.cwd, {
+              args: request.args,
+              env: request.env,
+            });
+            return handle.pid;
+          },
+          verified: (path, flags) => {
+            const list = folderBreakpoints(get());
+            let index = 0;
+            breakpoints.setFolderBreakpoints(
+              list.map((bp) =>
+                bp.path === path && bp.enabled ? { ...bp, verified: flags[index++] ?? false } : bp,
+              ),
+            );
+          },
+          exceptionFilters: (filters) => {
+            if (parentId !== null || live.get(id) !== entry) return;
+            set({
+              debugExceptionFilters: filters,
+              debugExceptionEnabled: filters.filter((f) => f.default).map((f) => f.filter),
+            });
+          },
+          startChild: async (child) => {
+            if (live.get(id) !== entry) throw new Error("The debug session has ended");
+            try {
+              await startSession(child.launch, id, child.connect);
+            } catch (error) {
+              say("error", `${error instanceof Error ? error.message : String(error)}\n`);
+              throw error;
+            }
+          },
+          ended: (error) => ended(entry, error),
+        },
+        services.timers,
+        connect,
+      ),
+    };
+    live.set(id, entry);
+    if (parentId === null) rootId = id;
+    const row: DebugSessionRow = {
+      id,
+      parentId,
+      name: launch.name,
+      threads: [],
+      stoppedThreadId: null,
+    };
+    set((state) => ({ debugSessions: [...state.debugSessions, row] }));
+    try {
+      await entry.session.start(
+        () => folderBreakpoints(get()),
+        () => get().debugExceptionEnabled,
+      );
+    } catch (error) {
+      if (live.get(id) === entry) ended(entry, null);
+      throw error;
+    }
+    return entry;
+  };
+
+  const begin = async (launch: ResolvedLaunch, keepConsole = false) => {
+    await stopAll();
     set((state) => ({
       debugPhase: "starting",
       debugName: launch.name,
       debugConsole: keepConsole ? state.debugConsole : [],
       debugConsoleOpen: true,
-      debugThreads: [],
+      debugSessions: [],
+      debugSessionId: null,
       debugExceptionFilters: [],
     }));
     clearStop();
-    const current: DebugSession = new DebugSession(
-      transport,
-      launch,
-      root === "" ? "/" : root,
-      {
-        stopped: (threadId, reason) => void onStopped(current, threadId, reason),
-        continued: () => {
-          if (session !== current) return;
-          set({ debugPhase: "running" });
-          clearStop();
-        },
-        output: (category, text) => say(category, text),
-        runInTerminal: async (request) => {
-          const handle = deps.runInTerminal(request.title ?? launch.name, request.cwd, {
-            args: request.args,
-            env: request.env,
-          });
-          return handle.pid;
-        },
-        verified: (path, flags) => {
-          const list = folderBreakpoints(get());
-          let index = 0;
-          setFolderBreakpoints(
-            list.map((bp) =>
-              bp.path === path && bp.enabled ? { ...bp, verified: flags[index++] ?? false } : bp,
-            ),
-          );
-        },
-        exceptionFilters: (filters) => {
-          if (session !== current) return;
-          set({
-            debugExceptionFilters: filters,
-            debugExceptionEnabled: filters.filter((f) => f.default).map((f) => f.filter),
-          });
-        },
-        ended: (error) => {
-          if (session !== current) return;
-          session = null;
-          set({ debugPhase: "idle", debugName: null, debugThreads: [] });
-          clearStop();
-          setFolderBreakpoints(folderBreakpoints(get()).map(({ verified: _v, ...bp }) => bp));
-          if (error !== null) {
-            say("error", `${error}\n`);
-            fail(error);
-          }
-        },
-      },
-      services.timers,
-    );
-    session = current;
     try {
-      await current.start(
-        () => folderBreakpoints(get()),
-        () => get().debugExceptionEnabled,
-      );
-      if (session === current && get().debugPhase === "starting") set({ debugPhase: "running" });
-    } catch (error) {
-      if (session === current || session === null) {
-        session = null;
-        set({ debugPhase: "idle", debugName: null });
+      const entry = await startSession(launch, null, null);
+      if (live.get(entry.id) === entry && get().debugPhase === "starting") {
+        set({ debugPhase: "running" });
       }
+    } catch (error) {
+      if (rootId === null) set({ debugPhase: "idle", debugName: null });
       say("error", `${error instanceof Error ? error.message : String(error)}\n`);
       fail(error);
     }
   };
 
-  /** The launch F5 starts: the chosen configuration, else the active file. */
-  const chooseLaunch = async (): Promise<ResolvedLaunch | null> => {
-    const root = get().root;
-    const doc = activeDocument(get());
-    const file = doc?.path ?? null;
-    if (root !== null) {
-      const parsed = await readLaunchFile(services.backend, root);
-      set({ debugConfigs: parsed.configurations.map((c) => c.name) });
-      if (parsed.problems.length > 0) fail(parsed.problems.join("\n"));
-      const index = get().debugConfigIndex;
-      const config = parsed.configurations[index >= 0 ? index : 0];
-      if (config !== undefined && index !== -2) {
-        const resolved = resolveLaunch(config, {
-          workspaceFolder: root,
-          file,
-          env: {},
-        });
-        if ("error" in resolved) {
-          fail(resolved.error);
-          return null;
-        }
-        return resolved;
-      }
-    }
-    const chosen = launchWithoutConfig({
-      folder: root ?? (file === null ? "/" : file.slice(0, file.lastIndexOf("/")) || "/"),
-      file,
-      program: get().debugPrograms[root ?? ""] ?? null,
-      askProgram: (suggestion) =>
-        services.prompter.prompt(services.text("debug.askProgram"), suggestion),
-    });
-    if ("problem" in chosen) {
-      if (chosen.problem !== null) set({ notice: { key: chosen.problem } as Message });
-      return null;
-    }
-    if (chosen.remember !== null) {
-      const remembered = chosen.remember;
-      set((state) => ({ debugPrograms: { ...state.debugPrograms, [root ?? ""]: remembered } }));
-    }
-    return chosen.launch;
+  /** Ends the started session and its children (children first). */
+  const stopAll = async () => {
+    if (rootId === null) return;
+    const order = sessionFamily(get().debugSessions, rootId);
+    const children = order.slice(0, -1);
+    await Promise.all(children.map((id) => live.get(id)?.session.stop()));
+    const root = rootId === null ? undefined : live.get(rootId);
+    await root?.session.stop();
   };
+  const chooseLaunch = () => chooseDebugLaunch(store, services);
 
+  /** A step, continue or pause of the selected thread, sent to the session it belongs to. */
   const threadStep = (command: string) => async () => {
-    const current = session;
-    const threadId = get().debugThreadId ?? get().debugThreads.at(0)?.id ?? null;
+    const current = target();
+    const threadId =
+      get().debugThreadId ??
+      get()
+        .debugSessions.find((row) => row.id === current?.id)
+        ?.threads.at(0)?.id ??
+      null;
     if (current === null || threadId === null) return;
     const reason = get().debugStopReason ?? "step";
     // The program runs from now: the `stopped` that ends the step may come in the same batch as
     // the answer to this request, and must not be cleared after it.
-    if (command !== "pause") {
-      set({ debugPhase: "running" });
-      clearStop();
-    }
+    if (command !== "pause") runsAgain(current);
     try {
-      await current.request(command, { threadId });
+      await current.session.request(command, { threadId });
     } catch (error) {
       fail(error);
       // It did not move: show where it still is.
-      if (command !== "pause" && session === current) await onStopped(current, threadId, reason);
+      if (command !== "pause" && live.get(current.id) === current) {
+        onStopped(current, threadId, reason);
+      }
     }
   };
 
   return {
     /** F5: continues a stopped program, or starts debugging. */
     startOrContinue: async () => {
-      if (session !== null && get().debugPhase === "stopped") return threadStep("continue")();
-      if (session !== null) return;
+      if (rootId !== null && get().debugPhase === "stopped") return threadStep("continue")();
+      if (rootId !== null) return;
       const launch = await chooseLaunch();
       if (launch === null) return;
       const root = get().root;
@@ -397,15 +347,12 @@ export function debugActions(
     stepIn: threadStep("stepIn"),
     stepOut: threadStep("stepOut"),
     pause: threadStep("pause"),
-    stop: async () => {
-      await session?.stop();
-    },
+    /** Ends the program: the started session and every child session. */
+    stop: stopAll,
     restart: async () => {
-      const current = session;
-      if (current === null) return;
-      const launch = current.launch;
-      await current.stop();
-      await begin(launch);
+      const root = rootId === null ? undefined : live.get(rootId);
+      if (root === undefined) return;
+      await begin(root.session.launch);
     },
     chooseConfig: (index: number) => set({ debugConfigIndex: index }),
     /** Reads launch.json's configuration names for the view. */
@@ -416,101 +363,38 @@ export function debugActions(
       set({ debugConfigs: parsed.configurations.map((c) => c.name) });
     },
 
-    toggleBreakpoint: (path: string, line: number) => {
-      const list = toggleBreakpoint(folderBreakpoints(get()), path, line);
-      setFolderBreakpoints(list);
-      void session?.sendBreakpoints(list, path);
-    },
-    /** F9: a breakpoint at the shown editor's cursor line, or none there any more. */
-    toggleBreakpointAtCursor: () => {
-      const handle = services.editor();
-      const doc = activeDocument(get());
-      if (handle === null || doc?.path == null || handle.documentId !== doc.id) return;
-      const list = toggleBreakpoint(folderBreakpoints(get()), doc.path, handle.cursorLine());
-      setFolderBreakpoints(list);
-      void session?.sendBreakpoints(list, doc.path);
-    },
-    editBreakpoint: (
-      path: string,
-      line: number,
-      change: Pick<Breakpoint, "condition" | "hitCondition" | "logMessage">,
-    ) => {
-      const list = editBreakpoint(folderBreakpoints(get()), path, line, change);
-      setFolderBreakpoints(list);
-      void session?.sendBreakpoints(list, path);
-    },
-    setBreakpointEnabled: (path: string, line: number, enabled: boolean) => {
-      const list = folderBreakpoints(get()).map((bp) =>
-        bp.path === path && bp.line === line ? { ...bp, enabled } : bp,
-      );
-      setFolderBreakpoints(list);
-      void session?.sendBreakpoints(list, path);
-    },
-    removeBreakpoint: (path: string, line: number) => {
-      const list = folderBreakpoints(get()).filter((bp) => !(bp.path === path && bp.line === line));
-      setFolderBreakpoints(list);
-      void session?.sendBreakpoints(list, path);
-    },
-    /** The editor's decorations moved with an edit: old line → new line. */
-    moveBreakpoints: (path: string, lines: ReadonlyMap<number, number>) => {
-      const before = folderBreakpoints(get());
-      const after = moveBreakpoints(before, path, lines);
-      if (after !== before) setFolderBreakpoints(after);
-    },
-    setExceptionFilter: (filter: string, on: boolean) => {
-      const enabled = get().debugExceptionEnabled.filter((f) => f !== filter);
-      if (on) enabled.push(filter);
-      set({ debugExceptionEnabled: enabled });
-      void session?.setExceptionFilters(enabled);
-    },
+    toggleBreakpoint: breakpoints.toggleBreakpoint,
+    toggleBreakpointAtCursor: breakpoints.toggleBreakpointAtCursor,
+    editBreakpoint: breakpoints.editBreakpoint,
+    setBreakpointEnabled: breakpoints.setBreakpointEnabled,
+    removeBreakpoint: breakpoints.removeBreakpoint,
+    moveBreakpoints: breakpoints.moveBreakpoints,
+    setExceptionFilter: breakpoints.setExceptionFilter,
 
+    /** A thread in the call stack: its session is selected and, when stopped, its frames shown. */
+    selectThread: async (sessionId: string, threadId: number) => {
+      const entry = live.get(sessionId);
+      const row = get().debugSessions.find((r) => r.id === sessionId);
+      if (entry === undefined || row === undefined) return;
+      if (row.stoppedThreadId === null) {
+        set({ debugSessionId: sessionId, debugThreadId: threadId });
+        return;
+      }
+      await showStop(entry, threadId, get().debugStopReason ?? "pause");
+    },
     selectFrame: async (frameId: number) => {
-      const current = session;
+      const current = target();
       const frame = get().debugFrames.find((f) => f.id === frameId);
       if (current === null || frame === undefined) return;
       if (frame.path !== null) void deps.openPath(frame.path, frame.line);
       await loadFrame(current, frameId).catch(fail);
     },
-    expandVariable: expand,
-    collapseVariable: (reference: number) =>
-      set((state) => ({ debugExpanded: state.debugExpanded.filter((r) => r !== reference) })),
-
-    addWatch: async (expression: string) => {
-      if (expression.trim() === "") return;
-      set((state) => ({
-        debugWatches: [
-          ...state.debugWatches,
-          { expression: expression.trim(), value: null, error: false },
-        ],
-      }));
-      await refreshWatches();
-    },
-    removeWatch: (index: number) =>
-      set((state) => ({ debugWatches: state.debugWatches.filter((_, i) => i !== index) })),
-
-    /** The console's input: evaluated in the selected frame; the answer follows in the console. */
-    evaluate: async (expression: string) => {
-      if (expression.trim() === "") return;
-      say("input", `> ${expression}\n`);
-      const current = session;
-      if (current === null) return say("error", `${services.text("debug.noSession")}\n`);
-      try {
-        const result = await current.evaluate(expression, get().debugFrameId, "repl");
-        say("result", `${result.result}\n`);
-      } catch (error) {
-        say("error", `${error instanceof Error ? error.message : String(error)}\n`);
-      }
-    },
-    /** A name's value while stopped (the editor's hover), or null. */
-    hoverValue: async (expression: string): Promise<string | null> => {
-      const current = session;
-      if (current === null || get().debugPhase !== "stopped") return null;
-      try {
-        return (await current.evaluate(expression, get().debugFrameId, "hover")).result;
-      } catch {
-        return null;
-      }
-    },
+    expandVariable: inspect.expandVariable,
+    collapseVariable: inspect.collapseVariable,
+    addWatch: inspect.addWatch,
+    removeWatch: inspect.removeWatch,
+    evaluate: inspect.evaluate,
+    hoverValue: inspect.hoverValue,
     toggleConsole: () => set((state) => ({ debugConsoleOpen: !state.debugConsoleOpen })),
     clearConsole: () => set({ debugConsole: [] }),
   };

@@ -1,4 +1,8 @@
+import type { Message } from "../i18n/texts";
 import type { Backend } from "../services/backend";
+import type { DebugState } from "./debugState";
+import type { ExplorerState } from "./explorer";
+import { showError, type FrameState } from "./frame";
 import { languageOf } from "./languages";
 import {
   adapterOfLanguage,
@@ -9,6 +13,9 @@ import {
   type LaunchConfig,
   type ResolvedLaunch,
 } from "./launchConfig";
+import type { WorkbenchServices } from "./services";
+import type { Slice } from "./slice";
+import { activeDocument, type TabsState } from "./tabs";
 
 // What F5 debugs: the chosen configuration of the folder's `.vscode/launch.json`, else the
 // active file (Python), else the program remembered for the folder or asked for once (C, C++
@@ -78,3 +85,61 @@ export function languageForDebug(path: string): string {
 }
 
 export { resolveLaunch };
+
+type ChooseSlice = Slice<
+  Pick<DebugState, "debugConfigs" | "debugConfigIndex" | "debugPrograms"> &
+    TabsState &
+    FrameState &
+    Pick<ExplorerState, "root">
+>;
+
+/**
+ * The launch F5 starts: the chosen configuration, else the active file; null when there is none
+ * (what is wrong is shown).
+ */
+export async function chooseDebugLaunch(
+  store: ChooseSlice,
+  services: WorkbenchServices,
+): Promise<ResolvedLaunch | null> {
+  const set = store.setState;
+  const get = store.getState;
+  const fail = (failure: unknown) => showError(store, failure);
+  const root = get().root;
+  const doc = activeDocument(get());
+  const file = doc?.path ?? null;
+  if (root !== null) {
+    const parsed = await readLaunchFile(services.backend, root);
+    set({ debugConfigs: parsed.configurations.map((c) => c.name) });
+    if (parsed.problems.length > 0) fail(parsed.problems.join("\n"));
+    const index = get().debugConfigIndex;
+    const config = parsed.configurations[index >= 0 ? index : 0];
+    if (config !== undefined && index !== -2) {
+      const resolved = resolveLaunch(config, {
+        workspaceFolder: root,
+        file,
+        env: {},
+      });
+      if ("error" in resolved) {
+        fail(resolved.error);
+        return null;
+      }
+      return resolved;
+    }
+  }
+  const chosen = launchWithoutConfig({
+    folder: root ?? (file === null ? "/" : file.slice(0, file.lastIndexOf("/")) || "/"),
+    file,
+    program: get().debugPrograms[root ?? ""] ?? null,
+    askProgram: (suggestion) =>
+      services.prompter.prompt(services.text("debug.askProgram"), suggestion),
+  });
+  if ("problem" in chosen) {
+    if (chosen.problem !== null) set({ notice: { key: chosen.problem } as Message });
+    return null;
+  }
+  if (chosen.remember !== null) {
+    const remembered = chosen.remember;
+    set((state) => ({ debugPrograms: { ...state.debugPrograms, [root ?? ""]: remembered } }));
+  }
+  return chosen.launch;
+}

@@ -2,15 +2,23 @@ import type { DebugEvent } from "../services/commands";
 import type { Timers } from "../services/timers";
 import { breakpointFiles, setBreakpointsArguments, type Breakpoint } from "./breakpoints";
 import { createDapClient, type DapClient, type DapMessage } from "./dapClient";
+import {
+  debugpyAttachLaunch,
+  startDebuggingLaunch,
+  type AdapterAddress,
+  type ChildLaunch,
+} from "./debugSessions";
 import type { ResolvedLaunch } from "./launchConfig";
 
 // One debug session: starts the adapter's stream, speaks the protocol through the launch
 // (initialize, launch, breakpoints, configurationDone), follows the program (stopped, continued,
-// output, exited) and ends it. What it learns goes to its hooks; it holds no page state.
+// output, exited) and ends it. A child session the adapter asks for (`startDebugging`, debugpy's
+// `debugpyAttach`) is handed to the hooks. What it learns goes to its hooks; it holds no page state.
 
 export interface DebugTransport {
   start(
-    args: { adapter: string; folder: string },
+    /** With `connect`: a connection to the adapter listening there instead of a new process. */
+    args: { adapter: string; folder: string; connect?: AdapterAddress },
     handlers: { event(event: DebugEvent): void; end(error: string | null): void },
   ): Promise<{ id: string; name: string; end(): Promise<void> }>;
   send(stream: string, message: DapMessage): Promise<unknown>;
@@ -77,6 +85,8 @@ export interface SessionHooks {
   exceptionFilters(filters: ExceptionFilter[]): void;
   /** The adapter asks for a program in a terminal: its process id, or null when unknown. */
   runInTerminal(request: RunInTerminalRequest): Promise<number | null>;
+  /** The adapter asks for a child session: resolves once it started, rejects with why not. */
+  startChild(child: ChildLaunch): Promise<void>;
   /** The session is over; `error` says why when it failed. Once. */
   ended(error: string | null): void;
 }
@@ -95,6 +105,7 @@ export class DebugSession {
     private readonly folder: string,
     private readonly hooks: SessionHooks,
     private readonly timers: Timers,
+    private readonly connect: AdapterAddress | null = null,
   ) {}
 
   /**
@@ -106,7 +117,9 @@ export class DebugSession {
     exceptionFilters: () => readonly string[],
   ): Promise<void> {
     const started = await this.transport.start(
-      { adapter: this.launch.adapter, folder: this.folder },
+      this.connect === null
+        ? { adapter: this.launch.adapter, folder: this.folder }
+        : { adapter: this.launch.adapter, folder: this.folder, connect: this.connect },
       {
         event: (event) => this.onStreamEvent(event),
         end: (error) => this.finish(error),
@@ -130,7 +143,7 @@ export class DebugSession {
         pathFormat: "path",
         supportsVariableType: true,
         supportsRunInTerminalRequest: true,
-        supportsStartDebuggingRequest: false,
+        supportsStartDebuggingRequest: true,
       });
       const filters = Array.isArray(this.capabilities.exceptionBreakpointFilters)
         ? (this.capabilities.exceptionBreakpointFilters as ExceptionFilter[])
@@ -163,6 +176,12 @@ export class DebugSession {
       if (typeof request === "string") throw new Error(request);
       const pid = await this.hooks.runInTerminal(request);
       return pid === null ? {} : { processId: pid };
+    }
+    if (command === "startDebugging") {
+      const child = startDebuggingLaunch(this.launch, args);
+      if (typeof child === "string") throw new Error(child);
+      await this.hooks.startChild(child);
+      return {};
     }
     throw new Error(`${command} is not supported by this editor`);
   }
@@ -204,6 +223,12 @@ export class DebugSession {
       case "terminated":
         void this.stop();
         break;
+      case "debugpyAttach": {
+        const child = debugpyAttachLaunch(this.launch, body);
+        if (typeof child === "string") this.hooks.output("stderr", `${child}\n`);
+        else this.hooks.startChild(child).catch(() => undefined);
+        break;
+      }
     }
   }
 

@@ -6,6 +6,7 @@ import {
   Filter,
   Hash,
   MessageSquare,
+  Pause,
   Play,
   Plus,
   Trash2,
@@ -13,6 +14,7 @@ import {
 import { actions, useText, useWorkbench } from "../../app/store";
 import { folderBreakpoints } from "../../state/debug";
 import type { VariableRow } from "../../state/debugSession";
+import { requestTarget, sessionTree } from "../../state/debugSessions";
 import { DebugToolbar } from "./DebugToolbar";
 
 // The Run and Debug view: configuration and start, the toolbar, variables, watch expressions,
@@ -147,32 +149,71 @@ function Watches() {
   );
 }
 
+function Frames() {
+  const frames = useWorkbench((s) => s.debugFrames);
+  const selected = useWorkbench((s) => s.debugFrameId);
+  return frames.map((frame) => (
+    <button
+      type="button"
+      role="listitem"
+      key={frame.id}
+      className={`debug-row debug-frame${frame.id === selected ? " selected" : ""}`}
+      onClick={() => void actions.debug.selectFrame(frame.id)}
+    >
+      <span className="debug-name">{frame.name}</span>
+      <span className="debug-place">
+        {frame.path === null
+          ? ""
+          : `${frame.path.slice(frame.path.lastIndexOf("/") + 1)}:${frame.line}`}
+      </span>
+    </button>
+  ));
+}
+
+/** Each session (a child under its parent) with its threads; the selected thread's frames. */
 function CallStack() {
   const text = useText();
-  const frames = useWorkbench((s) => s.debugFrames);
-  const threads = useWorkbench((s) => s.debugThreads);
+  const sessions = useWorkbench((s) => s.debugSessions);
+  const sessionId = useWorkbench((s) => s.debugSessionId);
   const threadId = useWorkbench((s) => s.debugThreadId);
-  const selected = useWorkbench((s) => s.debugFrameId);
-  if (frames.length === 0) return <p className="debug-empty">{text("debug.notStopped")}</p>;
-  const thread = threads.find((t) => t.id === threadId);
+  const hasFrames = useWorkbench((s) => s.debugFrames.length > 0);
+  const shownId = requestTarget(sessions, sessionId);
+  if (sessions.every((row) => row.threads.length === 0) && !hasFrames) {
+    return <p className="debug-empty">{text("debug.notStopped")}</p>;
+  }
   return (
     <div role="list" className="debug-frames">
-      {thread !== undefined && <div className="debug-thread">{thread.name}</div>}
-      {frames.map((frame) => (
-        <button
-          type="button"
-          role="listitem"
-          key={frame.id}
-          className={`debug-row debug-frame${frame.id === selected ? " selected" : ""}`}
-          onClick={() => void actions.debug.selectFrame(frame.id)}
-        >
-          <span className="debug-name">{frame.name}</span>
-          <span className="debug-place">
-            {frame.path === null
-              ? ""
-              : `${frame.path.slice(frame.path.lastIndexOf("/") + 1)}:${frame.line}`}
-          </span>
-        </button>
+      {sessionTree(sessions).map(({ row, depth }) => (
+        <div key={row.id} className="debug-session-group" style={{ paddingLeft: depth * 12 }}>
+          {sessions.length > 1 && (
+            <div className="debug-session" title={row.name}>
+              {row.stoppedThreadId === null ? (
+                <Play size={12} role="img" aria-label={text("debug.running")} />
+              ) : (
+                <Pause size={12} role="img" aria-label={text("debug.stopped")} />
+              )}
+              <span className="debug-name">{row.name}</span>
+            </div>
+          )}
+          {row.threads.map((thread) => {
+            const selected = row.id === shownId && thread.id === threadId;
+            return (
+              <div key={thread.id}>
+                <button
+                  type="button"
+                  className={`debug-row debug-thread${selected ? " selected" : ""}`}
+                  onClick={() => void actions.debug.selectThread(row.id, thread.id)}
+                >
+                  <span className="debug-name">{thread.name}</span>
+                  {row.stoppedThreadId === thread.id && (
+                    <span className="debug-place">{text("debug.stopped")}</span>
+                  )}
+                </button>
+                {selected && <Frames />}
+              </div>
+            );
+          })}
+        </div>
       ))}
     </div>
   );
