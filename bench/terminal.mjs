@@ -96,6 +96,19 @@ const results = {};
     await app.execute(traceHops);
     const echo = echoLatencies(app.xWindowId());
     hops = await app.execute("return window.__echoHops");
+    // The engine's own floor in the same window: a plain text field laid over the page, where a
+    // key is drawn by WebKit alone.
+    await app.execute(
+      `const field = document.createElement("textarea");
+       field.style.cssText = "position:fixed;left:20px;top:20px;width:400px;height:60px;z-index:9999";
+       document.body.append(field);
+       field.focus();`,
+    );
+    results["a bare text field"] = { echo: echoLatencies(app.xWindowId()) };
+    await app.execute(
+      `document.activeElement.remove();
+       document.querySelector(".shell-view .xterm-helper-textarea").focus();`,
+    );
     const result = path.join(work, "veltrane-cat.txt");
     await app.typeKeys("\u0015" + catCommand(result));
     const ms = await waitForFile(result);
@@ -135,7 +148,7 @@ await stopDisplay();
 console.log(`cat of 50 MB (ms), key echo latency over ${keys} keys (ms)`);
 for (const [name, { cat, echo }] of Object.entries(results)) {
   console.log(
-    `${name.padEnd(16)} cat ${String(cat).padStart(7)}   echo p50 ${percentile(echo, 0.5).toFixed(2).padStart(6)} p95 ${percentile(echo, 0.95).toFixed(2).padStart(6)}  (${echo.length} keys drawn)`,
+    `${name.padEnd(18)} cat ${String(cat ?? "-").padStart(7)}   echo p50 ${percentile(echo, 0.5).toFixed(2).padStart(6)} p95 ${percentile(echo, 0.95).toFixed(2).padStart(6)}  (${echo.length} keys drawn)`,
   );
 }
 const hop = (name) =>
@@ -150,6 +163,9 @@ console.log(
   `Veltrane Studio p50 after keydown: echo's batch ${hop("batch")}, rows drawn ${hop("rows")}, next frame ${hop("frame")}`,
 );
 const ours = results["Veltrane Studio"];
+console.log(
+  `echo against a bare text field in the same window: p50 ${(percentile(ours.echo, 0.5) / percentile(results["a bare text field"].echo, 0.5)).toFixed(2)}x, p95 ${(percentile(ours.echo, 0.95) / percentile(results["a bare text field"].echo, 0.95)).toFixed(2)}x`,
+);
 console.log(
   `ratio to xterm: cat ${(ours.cat / results.xterm.cat).toFixed(2)}x, echo p50 ${(percentile(ours.echo, 0.5) / percentile(results.xterm.echo, 0.5)).toFixed(2)}x, p95 ${(percentile(ours.echo, 0.95) / percentile(results.xterm.echo, 0.95)).toFixed(2)}x`,
 );
