@@ -138,10 +138,13 @@ void register_git_commands(CommandTable& table) {
   register_git_blame_commands(table);
   // The editor's change marks and hunks.
   table.add({"git_index_text",
-             {{"folder", ArgType::kString}, {"path", ArgType::kString}},
+             {{"folder", ArgType::kString},
+              {"path", ArgType::kString},
+              {"known", ArgType::kOptionalString}},
              Lane::kGit,
              [](const Args& args, const AppContext&) -> Result<Json> {
-               return to_reply(git_index_text(args.str("folder"), args.str("path")));
+               return to_reply(git_index_text(args.str("folder"), args.str("path"), {},
+                                              args.optional_str("known").value_or("")));
              }});
   table.add({"git_head_text",
              {{"folder", ArgType::kString}, {"path", ArgType::kString}},

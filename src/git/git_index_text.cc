@@ -59,6 +59,8 @@ const char* index_state_name(IndexState state) {
       return "tooLarge";
     case IndexState::kConflicted:
       return "conflicted";
+    case IndexState::kUnchanged:
+      return "unchanged";
     case IndexState::kNone:
       break;
   }
@@ -71,6 +73,7 @@ Json to_json(const IndexText& entry) {
   json["text"] = entry.text;
   json["name"] = entry.name;
   json["top"] = entry.top_folder;
+  json["object"] = entry.object;
   return json;
 }
 
@@ -107,7 +110,7 @@ Result<IndexEntry> find_index_entry(const std::string& folder, const std::string
 }
 
 Result<IndexText> git_index_text(const std::string& folder, const std::string& path,
-                                 const GitEnvironment& environment) {
+                                 const GitEnvironment& environment, const std::string& known) {
   if (path.empty() || path.find('\0') != std::string::npos) return fail("Некорректный путь");
   IndexText result;
   auto repository = ensure_git_repository(folder, environment);
@@ -123,8 +126,14 @@ Result<IndexText> git_index_text(const std::string& folder, const std::string& p
     result.state = IndexState::kConflicted;
     return result;
   }
+  if (!known.empty() && entry->object == known) {
+    result.state = IndexState::kUnchanged;
+    result.object = known;
+    return result;
+  }
   auto read = read_text(*repository, entry->object, result, environment);
   if (!read) return std::move(read).take_error();
+  if (result.state == IndexState::kText) result.object = entry->object;
   return result;
 }
 

@@ -22,6 +22,7 @@ enum class IndexState {
   kBinary,      // tracked, but its index text holds a zero byte
   kTooLarge,    // tracked, larger than kIndexTextLimit
   kConflicted,  // the index holds the stages of a merge conflict
+  kUnchanged,   // tracked, its index blob the one the caller already has (`known`): no text
 };
 
 struct IndexText {
@@ -29,15 +30,20 @@ struct IndexText {
   std::string text;        // with kText: the index's bytes as lossy UTF-8
   std::string name;        // the path from the top of the work tree, "/" between its parts
   std::string top_folder;  // the top of the work tree
+  std::string object;      // with kText and kUnchanged: the index blob's object name
 };
 
 // The entry of `path` (an absolute path or one relative to `folder`) in the index of the
 // repository `folder` lies in. A folder outside any repository and a path the index does not hold
-// are kNone, not errors; a path holding U+0000 is refused with "Некорректный путь".
+// are kNone, not errors; a path holding U+0000 is refused with "Некорректный путь". When the
+// index blob is `known` (an object name from an earlier answer) its text is not read again: the
+// answer is kUnchanged, so asking after every change in the repository costs a listing, not the
+// whole text.
 Result<IndexText> git_index_text(const std::string& folder, const std::string& path,
-                                 const GitEnvironment& environment = {});
+                                 const GitEnvironment& environment = {},
+                                 const std::string& known = {});
 
-// The reply record: {"state", "text", "name", "top"}.
+// The reply record: {"state", "text", "name", "top", "object"}.
 Json to_json(const IndexText& entry);
 
 // The same for the file as the last commit (HEAD) holds it: kNone in a repository without
@@ -45,7 +51,7 @@ Json to_json(const IndexText& entry);
 Result<IndexText> git_head_text(const std::string& folder, const std::string& path,
                                 const GitEnvironment& environment = {});
 
-// The state's name in replies: "none", "text", "binary", "tooLarge", "conflicted".
+// The state's name in replies: "none", "text", "binary", "tooLarge", "conflicted", "unchanged".
 const char* index_state_name(IndexState state);
 
 // The index entry of one path: `stage` is 0 unless the path is in conflict. Empty `name` when the

@@ -68,6 +68,35 @@ TEST(GitIndexText, ARepositoryWithoutCommitsComparesWithWhatIsAdded) {
   EXPECT_EQ(loose->state, IndexState::kNone);
 }
 
+TEST(GitIndexText, AKnownBlobIsNotReadAgainUntilTheIndexChanges) {
+  TestRepository repo;
+  repo.commit_file("a.txt", "first\n", "first");
+  auto first = git_index_text(repo.str(), "a.txt");
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_EQ(first->state, IndexState::kText);
+  ASSERT_FALSE(first->object.empty());
+
+  repo.write("a.txt", "edited in the work tree only\n");
+  auto same = git_index_text(repo.str(), "a.txt", {}, first->object);
+  ASSERT_TRUE(same.ok()) << same.error();
+  EXPECT_EQ(same->state, IndexState::kUnchanged);
+  EXPECT_EQ(same->text, "");
+  EXPECT_EQ(same->object, first->object);
+  EXPECT_EQ(same->name, "a.txt");
+
+  repo.git({"add", "a.txt"});
+  auto staged = git_index_text(repo.str(), "a.txt", {}, first->object);
+  ASSERT_TRUE(staged.ok()) << staged.error();
+  EXPECT_EQ(staged->state, IndexState::kText);
+  EXPECT_EQ(staged->text, "edited in the work tree only\n");
+  EXPECT_NE(staged->object, first->object);
+
+  // A known name that is not the entry's, or a file no longer in the index, is answered in full.
+  EXPECT_EQ(git_index_text(repo.str(), "a.txt", {}, "not-an-object")->state, IndexState::kText);
+  repo.git({"rm", "-q", "--cached", "a.txt"});
+  EXPECT_EQ(git_index_text(repo.str(), "a.txt", {}, staged->object)->state, IndexState::kNone);
+}
+
 TEST(GitIndexText, GivesTheTextOfTheLastCommit) {
   TestRepository empty;
   empty.write("a.txt", "a\n");

@@ -182,7 +182,7 @@ export const COMMANDS = {
   }),
   git_remote_answer: spec<null>()({ stream: "string", id: "string", answer: "string?" }),
   git_blame_start: spec<StreamStart<GitBlameEvent>>()({ path: "string" }),
-  git_index_text: spec<IndexText>()({ folder: "string", path: "string" }),
+  git_index_text: spec<IndexText>()({ folder: "string", path: "string", known: "string?" }),
   git_head_text: spec<IndexText>()({ folder: "string", path: "string" }),
   git_operation: spec<GitOperation>()({ root: "string" }),
   git_operation_end: spec<string>()({ root: "string", action: "string" }),

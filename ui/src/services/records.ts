@@ -209,13 +209,16 @@ export interface SaveBackup {
 /**
  * A file's entry in the index (`git_index_text`): "text" with the index's text; "none" outside a
  * repository or for a file the index does not hold; "binary", "tooLarge" and "conflicted" hold
- * no text. `name` is the path from the top of the work tree `top`.
+ * no text; "unchanged" (asked with `known`) says the index blob is still the one named there, its
+ * text not sent again. `name` is the path from the top of the work tree `top`; `object` names the
+ * index blob with "text" and "unchanged".
  */
 export interface IndexText {
-  state: "none" | "text" | "binary" | "tooLarge" | "conflicted";
+  state: "none" | "text" | "binary" | "tooLarge" | "conflicted" | "unchanged";
   text: string;
   name: string;
   top: string;
+  object: string;
 }
 
 /** A merge, rebase, cherry-pick or revert in progress (`git_operation`); kind "" for none. */

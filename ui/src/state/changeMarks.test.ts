@@ -6,7 +6,13 @@ import { lineChanges, splitLines } from "./lineDiff";
 import { manualTimers, tableBackend } from "./testSupport";
 
 const FILE = { folder: "/r", path: "/r/a.txt" };
-const indexed = (text: string): IndexText => ({ state: "text", text, name: "a.txt", top: "/r" });
+const indexed = (text: string, object = "blob-1"): IndexText => ({
+  state: "text",
+  text,
+  name: "a.txt",
+  top: "/r",
+  object,
+});
 
 /** Lets the back end's answers and the diffs arrive. */
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -14,7 +20,13 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 /** A document "a.txt" in an editor, its marks against a back end answering `index` and `conflicts`. */
 function setUp(on: boolean, answers: { index?: IndexText; conflicts?: string[] } = {}) {
   const backend = tableBackend({
-    git_index_text: () => answers.index ?? indexed("one\ntwo\n"),
+    // As the back end: a blob the caller names as known is not sent again.
+    git_index_text: (args) => {
+      const entry = answers.index ?? indexed("one\ntwo\n");
+      return entry.state === "text" && args.known === entry.object
+        ? { ...entry, state: "unchanged", text: "" }
+        : entry;
+    },
     git_operation: () => ({
       kind: answers.conflicts ? "merge" : "",
       conflicts: answers.conflicts ?? [],
@@ -57,7 +69,11 @@ function setUp(on: boolean, answers: { index?: IndexText; conflicts?: string[] }
     marks.edited();
   };
   const commands = () => backend.calls.map(([name]) => name);
+  /** The blob each reading of the index named as known. */
+  const knowns = () =>
+    backend.calls.filter(([name]) => name === "git_index_text").map(([, args]) => args.known);
   return {
+    knowns,
     marks,
     type,
     timers,
@@ -87,6 +103,36 @@ describe("change marks on and off", () => {
     expect(t.diffs).toEqual(["one\ntwo\n", "one\n2\nthree\n"]);
     expect(t.last()).toEqual(["modified"]);
     expect(t.commands()).toEqual(["git_index_text"]);
+  });
+
+  it("asked again after a change in the repository, the index text comes only when its blob is new", async () => {
+    const answers: { index?: IndexText } = {};
+    const t = setUp(true, answers);
+    await t.marks.refresh();
+    t.timers.advance(0);
+    await settle();
+    t.type("one\n2\n");
+    t.timers.advance(MARKS_DELAY_MS);
+    await settle();
+    expect(t.last()).toEqual(["modified"]);
+    const diffs = t.diffs.length;
+
+    // The overview refreshed, the window focused: the same blob, nothing read or diffed again.
+    await t.marks.refresh();
+    await t.marks.refresh();
+    t.timers.advance(10_000);
+    await settle();
+    expect(t.diffs).toHaveLength(diffs);
+    expect(t.last()).toEqual(["modified"]);
+
+    // Staged elsewhere: a new blob, read and diffed, and the marks follow it.
+    answers.index = indexed("one\n2\n", "blob-2");
+    await t.marks.refresh();
+    t.timers.advance(0);
+    await settle();
+    expect(t.last()).toEqual([]);
+    expect(t.marks.current().list).toEqual([]);
+    expect(t.knowns()).toEqual([undefined, "blob-1", "blob-1", "blob-1"]);
   });
 
   it("off from the start: no index text, no timer and no diff while typing; no marks", async () => {
@@ -168,8 +214,16 @@ describe("change marks on and off", () => {
   });
 
   it.each<[string, IndexText | undefined, string[] | undefined]>([
-    ["on: a file Git holds no text of", { state: "none", text: "", name: "", top: "" }, undefined],
-    ["on: a binary file", { state: "binary", text: "", name: "a.txt", top: "/r" }, undefined],
+    [
+      "on: a file Git holds no text of",
+      { state: "none", text: "", name: "", top: "", object: "" },
+      undefined,
+    ],
+    [
+      "on: a binary file",
+      { state: "binary", text: "", name: "a.txt", top: "/r", object: "" },
+      undefined,
+    ],
   ])("%s has no marks, even asked for at once after a key", async (_name, index) => {
     const t = setUp(true, { index });
     await t.marks.refresh();

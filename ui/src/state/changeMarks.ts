@@ -51,6 +51,8 @@ export function changeMarks(
 ): ChangeMarks {
   let enabled = enabledAtStart;
   let index: string | null = null;
+  /** The index blob `index` was read from: asked again, the back end sends its text only if new. */
+  let indexObject = "";
   let conflicted = false;
   let changes: LineChange[] = [];
   let changesVersion = -1;
@@ -86,11 +88,22 @@ export function changeMarks(
     const ticket = ++fetching;
     const marking = enabled;
     let next: string | null = null;
+    let nextObject = "";
     let nowConflicted = conflicted;
     try {
       if (marking) {
-        const entry = await backend.invoke("git_index_text", file);
-        if (entry.state === "text") next = entry.text;
+        const held = index;
+        const entry = await backend.invoke(
+          "git_index_text",
+          held === null ? file : { ...file, known: indexObject },
+        );
+        if (entry.state === "text") {
+          next = entry.text;
+          nextObject = entry.object;
+        } else if (entry.state === "unchanged") {
+          next = held;
+          nextObject = entry.object;
+        }
         nowConflicted = entry.state === "conflicted";
       } else {
         const operation = await backend.invoke("git_operation", { root: file.folder });
@@ -110,6 +123,7 @@ export function changeMarks(
     }
     if (next === index && changesVersion === host.version()) return;
     index = next;
+    indexObject = next === null ? "" : nextObject;
     schedule(0);
   };
 
@@ -130,6 +144,7 @@ export function changeMarks(
       if (!on) {
         stopTimer();
         index = null;
+        indexObject = "";
         changes = [];
         changesVersion = -1;
         host.draw(changes);

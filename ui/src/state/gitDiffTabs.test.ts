@@ -10,8 +10,9 @@ const text = (value: string): IndexText => ({
   text: value,
   name: "a.txt",
   top: "/r",
+  object: "blob",
 });
-const NONE: IndexText = { state: "none", text: "", name: "", top: "" };
+const NONE: IndexText = { state: "none", text: "", name: "", top: "", object: "" };
 
 function workbench(backend: Backend) {
   const store = createWorkbenchStore({ ...createInitialState(memoryStore()), root: "/r" });
