@@ -689,27 +689,41 @@ const COUNT_INDEX_READS = `const channel = window.webkit.messageHandlers.invoke;
   }`;
 
 // Two runs' figures as one: lists joined, numbers averaged, records merged field by field.
-function joinFigures(a, b) {
-  if (a === undefined) return b;
-  if (Array.isArray(a)) return [...a, ...b];
-  if (typeof a === "number") return (a + b) / 2;
-  if (a !== null && typeof a === "object")
+// One side's runs joined: samples (arrays of numbers) are pooled, single figures (numbers) take
+// their median, lists of anything else (one entry per window size) are joined entry by entry.
+function joinFigures(runs) {
+  const [first] = runs;
+  if (Array.isArray(first) && first.every((entry) => typeof entry === "number"))
+    return runs.flat();
+  if (Array.isArray(first))
+    return first.map((_, i) => joinFigures(runs.map((run) => run[i])));
+  if (typeof first === "number") return median(runs);
+  if (first !== null && typeof first === "object")
     return Object.fromEntries(
-      Object.keys(a).map((key) => [key, joinFigures(a[key], b[key])]),
+      Object.keys(first).map((key) => [
+        key,
+        joinFigures(runs.map((run) => run[key])),
+      ]),
     );
-  return a;
+  return first;
 }
 
 // Measures this program with `measure(app)`, each run in a fresh window, with the change marks on
 // (the default) and with them turned off before any file is opened, in the order on, off, off, on
-// so that a machine getting busier or quieter meanwhile weighs on both alike; each side's two runs
-// are joined. Fails when the marks were not drawn with them on, or the index was read with them
-// off. Resolves { on, off, checks }.
+// (BENCH_CYCLES times, default 1) so that a machine getting busier or quieter meanwhile weighs on
+// both alike; each side's runs are joined. Fails when the marks were not drawn with them on, or
+// the index was read with them off. Resolves { on, off, checks }.
 export async function measureMarks(measure) {
-  const figures = {};
+  const runs = { on: [], off: [] };
   const checks = {};
+  const cycles = Math.max(1, Number(process.env.BENCH_CYCLES ?? 1));
   try {
-    for (const on of [true, false, false, true]) {
+    for (const on of Array.from({ length: cycles }, () => [
+      true,
+      false,
+      false,
+      true,
+    ]).flat()) {
       process.stderr.write(on ? "marks on " : "\nmarks off ");
       const app = await launchApp({ waitReady: false });
       try {
@@ -720,7 +734,7 @@ export async function measureMarks(measure) {
           on,
         );
         const side = on ? "on" : "off";
-        figures[side] = joinFigures(figures[side], await measure(app));
+        runs[side].push(await measure(app));
         await sleep(1000);
         const state = await app.execute(MARK_STATE);
         checks[on ? "on" : "off"] = state;
@@ -741,5 +755,5 @@ export async function measureMarks(measure) {
   } finally {
     await stopDisplay();
   }
-  return { ...figures, checks };
+  return { on: joinFigures(runs.on), off: joinFigures(runs.off), checks };
 }

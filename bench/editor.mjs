@@ -68,6 +68,7 @@ async function measure(app) {
     for (const place of PLACES) {
       await closeAllTabs(app);
       await openAndWait(app, fixture);
+      await sleep(1000); // what opening starts (reading the index, the first diff) is not the keys'
       const cpuBefore = treeCpuMs(app.appPid);
       result[`${label}-${place}`] = await typeMeasured(app, keys, { place });
       await sleep(1000); // the work a pause starts (validation, drafts) belongs to the keys
@@ -77,6 +78,7 @@ async function measure(app) {
     }
     await closeAllTabs(app);
     await openAndWait(app, fixture);
+    await sleep(1000);
     const cpuBefore = treeCpuMs(app.appPid);
     result[`${label}-window`] = (await typeThroughWindow(app, keys)).total;
     result.cpu[`${label}-window`] = (treeCpuMs(app.appPid) - cpuBefore) / keys;
