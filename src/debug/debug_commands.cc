@@ -16,6 +16,7 @@ using debug::AdapterSession;
 
 // How long the end of the program waits for adapters to end before their groups are killed.
 constexpr std::chrono::milliseconds kExitWait(1500);
+#ifndef _WIN32
 // How long a connection to an adapter on this machine may take: loopback answers at once, so this
 // only bounds a listener that never accepts.
 constexpr std::chrono::milliseconds kConnectWait(2000);
@@ -37,6 +38,7 @@ Result<std::shared_ptr<debug::AdapterChannel>> open_channel(const Json& connect,
   }
   return debug::connect_channel(host.get<std::string>(), port.get<int>(), kConnectWait);
 }
+#endif
 
 using Sessions = lsp::SessionRegistry<AdapterSession>;
 
