@@ -37,8 +37,9 @@ import "monaco-editor/languages/features/css/register";
 import "monaco-editor/languages/features/html/register";
 import "monaco-editor/languages/features/json/register";
 import "monaco-editor/languages/features/typescript/register";
-import { registerLargeTextLanguages } from "./languageService";
+import { registerLargeTextLanguages, releaseLanguageServicesWhenUnused } from "./languageService";
 
 registerLargeTextLanguages();
+releaseLanguageServicesWhenUnused();
 
 export { monaco };
