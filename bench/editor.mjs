@@ -40,6 +40,21 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const { folder, thousand, big } = fixtures();
 if (marksRun) trackAndChange(folder, [thousand, big]);
 
+// Opens a fixture and lets what opening starts end before any key: with change marks on, the
+// index read and the first diff (most of a second for the 5 MB file), then a second more for both.
+async function openAndSettle(app, fixture) {
+  if (marksRun)
+    await app.execute("delete document.documentElement.dataset.gitMarks");
+  await openAndWait(app, fixture);
+  if (marksRun)
+    await app.waitFor(
+      `return !window.__veltrane.getState().gitChangeMarks ||
+         document.documentElement.dataset.gitMarks !== undefined`,
+      { timeout: 60000, what: "the opening's change marks" },
+    );
+  await sleep(1000);
+}
+
 async function measure(app) {
   await longScripts(app);
   await sizeWindow(app);
@@ -67,8 +82,7 @@ async function measure(app) {
   ]) {
     for (const place of PLACES) {
       await closeAllTabs(app);
-      await openAndWait(app, fixture);
-      await sleep(1000); // what opening starts (reading the index, the first diff) is not the keys'
+      await openAndSettle(app, fixture);
       const cpuBefore = treeCpuMs(app.appPid);
       result[`${label}-${place}`] = await typeMeasured(app, keys, { place });
       await sleep(1000); // the work a pause starts (validation, drafts) belongs to the keys
@@ -77,8 +91,7 @@ async function measure(app) {
       process.stderr.write(".");
     }
     await closeAllTabs(app);
-    await openAndWait(app, fixture);
-    await sleep(1000);
+    await openAndSettle(app, fixture);
     const cpuBefore = treeCpuMs(app.appPid);
     result[`${label}-window`] = (await typeThroughWindow(app, keys)).total;
     result.cpu[`${label}-window`] = (treeCpuMs(app.appPid) - cpuBefore) / keys;
