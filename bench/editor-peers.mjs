@@ -708,50 +708,55 @@ function joinFigures(runs) {
   return first;
 }
 
-// Measures this program with `measure(app)`, each run in a fresh window, with the change marks on
-// (the default) and with them turned off before any file is opened, in the order on, off, off, on
-// (BENCH_CYCLES times, default 1) so that a machine getting busier or quieter meanwhile weighs on
-// both alike; each side's runs are joined. Fails when the marks were not drawn with them on, or
-// the index was read with them off. Resolves { on, off, checks }.
+// Measures this program with `measure(app)` with the change marks on (the default) and off, the
+// way a person switches them: in one window, switched between runs, in the order on, off, off, on
+// (BENCH_CYCLES times, default 1, each cycle in a fresh window), so that neither the script
+// engine's warming up nor a machine getting busier or quieter meanwhile weighs on one side. Each
+// window first runs `measure` once untimed with the marks off. Each side's runs are joined. Fails
+// when the marks were not drawn with them on, or the index was read with them off.
+// Resolves { on, off, checks }.
 export async function measureMarks(measure) {
   const runs = { on: [], off: [] };
   const checks = {};
   const cycles = Math.max(1, Number(process.env.BENCH_CYCLES ?? 1));
+  const switchTo = (app, on) =>
+    app.execute(
+      `window.__veltrane.actions.gitWork.setChangeMarks(arguments[0]);
+       window.__veltrane.setState({ tabs: [], activeTabId: -1 });
+       window.__benchIndexReads = 0;`,
+      on,
+    );
   try {
-    for (const on of Array.from({ length: cycles }, () => [
-      true,
-      false,
-      false,
-      true,
-    ]).flat()) {
-      process.stderr.write(on ? "marks on " : "\nmarks off ");
+    for (let cycle = 0; cycle < cycles; cycle++) {
       const app = await launchApp({ waitReady: false });
       try {
         await app.waitForAppReady(60000);
         await app.execute(COUNT_INDEX_READS);
-        await app.execute(
-          "window.__veltrane.actions.gitWork.setChangeMarks(arguments[0])",
-          on,
-        );
-        const side = on ? "on" : "off";
-        runs[side].push(await measure(app));
-        await sleep(1000);
-        const state = await app.execute(MARK_STATE);
-        checks[on ? "on" : "off"] = state;
-        if (on && (state.marks === 0 || state.indexReads === 0))
-          throw new Error(
-            `change marks were not drawn: ${JSON.stringify(state)}`,
-          );
-        if (!on && (state.marks !== 0 || state.indexReads !== 0))
-          throw new Error(
-            `change marks ran while off: ${JSON.stringify(state)}`,
-          );
+        process.stderr.write("warming up ");
+        await switchTo(app, false);
+        await measure(app);
+        for (const on of [true, false, false, true]) {
+          process.stderr.write(on ? "\nmarks on " : "\nmarks off ");
+          await switchTo(app, on);
+          await sleep(1000);
+          runs[on ? "on" : "off"].push(await measure(app));
+          await sleep(1000);
+          const state = await app.execute(MARK_STATE);
+          checks[on ? "on" : "off"] = state;
+          if (on && (state.marks === 0 || state.indexReads === 0))
+            throw new Error(
+              `change marks were not drawn: ${JSON.stringify(state)}`,
+            );
+          if (!on && (state.marks !== 0 || state.indexReads !== 0))
+            throw new Error(
+              `change marks ran while off: ${JSON.stringify(state)}`,
+            );
+        }
       } finally {
         await app.close();
       }
-      await sleep(1000);
+      process.stderr.write("\n");
     }
-    process.stderr.write("\n");
   } finally {
     await stopDisplay();
   }
