@@ -17,6 +17,7 @@ import { startLanguageServers } from "./languageServers";
 import { startTaskMarkers } from "./taskMarkers";
 import { attachDebugging } from "./debugging";
 import { keepOverlaysInside } from "./overlayWidth";
+import { holdScrollWidth } from "./heldScrollWidth";
 import { typeDirectly } from "./directTyping";
 import { holdKeysUntilServices } from "./heldKeys";
 import {
@@ -90,6 +91,7 @@ export default function CodeEditor({
 
     const directTyping = typeDirectly(element, editor, () => screenReader);
     const overlays = keepOverlaysInside(editor, element);
+    const heldWidth = holdScrollWidth(editor);
     const debugging = attachDebugging(editor, model, documentId);
 
     const live = liveText(model, doc.value, doc.savedValue, !isModified(doc));
@@ -235,6 +237,7 @@ export default function CodeEditor({
       unsubscribe();
       directTyping.dispose();
       overlays.dispose();
+      heldWidth.dispose();
       gitMarks?.dispose();
       blame?.dispose();
       releaseHeldKeys();
