@@ -3,7 +3,7 @@ import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import { isViewLayerModule, patchViewLayer, VIEW_LAYER_MODULE } from "./viewPatch";
+import { isModule, patchViewLayer, VIEW_LAYER_MODULE } from "./viewPatch";
 
 const viewLayerPath = join(
   dirname(fileURLToPath(import.meta.url)),
@@ -37,7 +37,7 @@ describe("the editor's view patch", () => {
     ["/x/node_modules/monaco-editor/esm/vs/editor/browser/view/viewOverlays.js", false],
     ["/x/src/viewLayer.js", false],
   ])("knows the module %s: %s", (id, known) => {
-    expect(isViewLayerModule(id)).toBe(known);
+    expect(isModule(id, VIEW_LAYER_MODULE)).toBe(known);
   });
 });
 

@@ -53,9 +53,9 @@ const HELPER_SOURCE = String(veltraneUpdateLineInPlace);
 /** The same update for tests that drive it on their own nodes. */
 export const updateLineInPlace = veltraneUpdateLineInPlace;
 
-/** Whether `id` (a module id as Vite gives it, maybe with a query) is the view layer module. */
-export function isViewLayerModule(id: string): boolean {
-  return id.split("?")[0].replaceAll("\\", "/").endsWith(`/node_modules/${VIEW_LAYER_MODULE}`);
+/** Whether `id` (a module id as Vite gives it, maybe with a query) is `module` of node_modules. */
+export function isModule(id: string, module: string): boolean {
+  return id.split("?")[0].replaceAll("\\", "/").endsWith(`/node_modules/${module}`);
 }
 
 /**
