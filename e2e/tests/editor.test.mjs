@@ -41,6 +41,48 @@ describe("the code editor", () => {
     assert.equal(value.replace("x = 1", ""), SAMPLE);
   });
 
+  test("typing on past the right edge of a line keeps the caret in view, every key in the line", async () => {
+    await app.execute(
+      `const editor = window.__veltrane.editor();
+       editor.setPosition({ lineNumber: 1, column: 1000 });
+       editor.focus();`,
+    );
+    const typed = " and the line goes on".repeat(8);
+    await app.typeKeys(typed);
+    const caretInView = `
+      const guard = document.querySelector(".monaco-editor .overflow-guard").getBoundingClientRect();
+      const caret = document.querySelector(".monaco-editor .cursor").getBoundingClientRect();
+      return caret.left >= guard.left && caret.right <= guard.right + 1;`;
+    const line = await app.waitFor(
+      `const line = window.__veltrane.editor().getModel().getLineContent(1);
+       return line.endsWith(${JSON.stringify(typed)}) && line;`,
+      { timeout: 10000, what: "every typed key in line 1" },
+    );
+    assert.equal(line, `# Veltrane Studio 1.0${typed}`);
+    assert.equal(await app.execute(caretInView), true);
+    // The view scrolled sideways with the caret, and scrolled as far right as it goes, the end
+    // of the line is still in it.
+    const scrolled = await app.execute(`
+      const editor = window.__veltrane.editor();
+      const left = editor.getScrollLeft();
+      editor.setScrollLeft(1e6);
+      return [left, editor.getScrollLeft()];`);
+    assert.ok(scrolled[0] > 0, `scrolled sideways: ${scrolled}`);
+    await app.waitFor(
+      `return window.__veltrane.editor().getScrollLeft() > ${scrolled[0] - 1}`,
+    );
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.equal(await app.execute(caretInView), true);
+    await app.execute(
+      `const editor = window.__veltrane.editor();
+       const end = editor.getModel().getLineMaxColumn(1);
+       editor.executeEdits("test", [
+         { range: { startLineNumber: 1, startColumn: 22, endLineNumber: 1, endColumn: end }, text: "" },
+       ]);
+       editor.setScrollLeft(0);`,
+    );
+  });
+
   test("a typed key changes its line in place; screen reader support follows the desktop and the setting", async () => {
     const support =
       "return window.__veltrane.editor().getRawOptions().accessibilitySupport";
