@@ -4,8 +4,8 @@ import { monaco } from "./monaco";
 /**
  * Holds the editor's text area a step wider than its widest line once that line is wider than the
  * view (see `state/scrollWidthHold.ts`), through an empty view zone of no height whose least width
- * is the held width. Text replaced as a whole or a new font lets go of it: the widths of the lines
- * are measured anew then.
+ * is the held width. Text replaced as a whole, a new font or wrapping switched lets go of it: the
+ * widths of the lines are measured anew then.
  */
 export function holdScrollWidth(editor: monaco.editor.IStandaloneCodeEditor): {
   dispose(): void;
@@ -60,7 +60,8 @@ export function holdScrollWidth(editor: monaco.editor.IStandaloneCodeEditor): {
       if (event.isFlush) letGo();
     }),
     editor.onDidChangeConfiguration((event) => {
-      if (event.hasChanged(monaco.editor.EditorOption.fontInfo)) letGo();
+      const { fontInfo, wrappingInfo } = monaco.editor.EditorOption;
+      if (event.hasChanged(fontInfo) || event.hasChanged(wrappingInfo)) letGo();
     }),
   ];
   return {
