@@ -42,4 +42,9 @@ import { registerLargeTextLanguages, releaseLanguageServicesWhenUnused } from ".
 registerLargeTextLanguages();
 releaseLanguageServicesWhenUnused();
 
+// Scroll bars show and hide at once instead of fading (Monaco's own switch for it). In WebKitGTK
+// without a GPU, every key typed while a scroll bar fades out, for the second after any scroll,
+// costs three times the drawing (measured: 9–10 ms a key against 3 ms).
+document.documentElement.classList.add("disable-animations");
+
 export { monaco };
