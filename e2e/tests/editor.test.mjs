@@ -49,30 +49,36 @@ describe("the code editor", () => {
     );
     const typed = " and the line goes on".repeat(8);
     await app.typeKeys(typed);
-    const caretInView = `
-      const guard = document.querySelector(".monaco-editor .overflow-guard").getBoundingClientRect();
-      const caret = document.querySelector(".monaco-editor .cursor").getBoundingClientRect();
-      return caret.left >= guard.left && caret.right <= guard.right + 1;`;
+    // Whether the caret is inside the visible part of the text area.
+    const caretInView = () =>
+      app.execute(`
+        const editor = window.__veltrane.editor();
+        const caret = editor.getScrolledVisiblePosition(editor.getPosition());
+        const { contentLeft, contentWidth } = editor.getLayoutInfo();
+        return caret.left >= contentLeft && caret.left <= contentLeft + contentWidth;`);
     const line = await app.waitFor(
       `const line = window.__veltrane.editor().getModel().getLineContent(1);
        return line.endsWith(${JSON.stringify(typed)}) && line;`,
       { timeout: 10000, what: "every typed key in line 1" },
     );
     assert.equal(line, `# Veltrane Studio 1.0${typed}`);
-    assert.equal(await app.execute(caretInView), true);
+    assert.equal(await caretInView(), true, "the caret in view");
     // The view scrolled sideways with the caret, and scrolled as far right as it goes, the end
     // of the line is still in it.
-    const scrolled = await app.execute(`
+    const [left, rightmost] = await app.execute(`
       const editor = window.__veltrane.editor();
       const left = editor.getScrollLeft();
       editor.setScrollLeft(1e6);
       return [left, editor.getScrollLeft()];`);
-    assert.ok(scrolled[0] > 0, `scrolled sideways: ${scrolled}`);
-    await app.waitFor(
-      `return window.__veltrane.editor().getScrollLeft() > ${scrolled[0] - 1}`,
+    assert.ok(
+      left > 0 && rightmost >= left,
+      `scrolled sideways: ${left}, ${rightmost}`,
     );
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    assert.equal(await app.execute(caretInView), true);
+    assert.equal(
+      await caretInView(),
+      true,
+      "the line's end in view, scrolled fully right",
+    );
     await app.execute(
       `const editor = window.__veltrane.editor();
        const end = editor.getModel().getLineMaxColumn(1);
