@@ -719,13 +719,14 @@ export async function measureMarks(measure) {
   const runs = { on: [], off: [] };
   const checks = {};
   const cycles = Math.max(1, Number(process.env.BENCH_CYCLES ?? 1));
-  const switchTo = (app, on) =>
-    app.execute(
+  const switchTo = async (app, on) => {
+    await app.execute(
       `window.__veltrane.actions.gitWork.setChangeMarks(arguments[0]);
-       window.__veltrane.setState({ tabs: [], activeTabId: -1 });
        window.__benchIndexReads = 0;`,
       on,
     );
+    await closeAllTabs(app);
+  };
   try {
     for (let cycle = 0; cycle < cycles; cycle++) {
       const app = await launchApp({ waitReady: false });

@@ -32,9 +32,10 @@ export function releaseWhenUnused(
     leave(key) {
       if (!users.delete(key) || users.size > 0) return;
       cancel();
+      // A user coming back cancels this timer, so nothing uses the resource when it fires.
       pending = timers.setTimeout(() => {
         pending = null;
-        if (users.size === 0) release();
+        release();
       }, delayMs);
     },
   };
